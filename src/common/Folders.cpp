@@ -1,0 +1,105 @@
+#include "common/Folders.h"
+
+#include "common/SettingsLocation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace {
+
+QString &programOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+bool isWritableFolder(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("probe-XXXXXX"));
+    return probe.open();
+}
+
+} // namespace
+
+namespace Folders {
+
+QString withSlash(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+void setProgramFolderOverride(const QString &folder)
+{
+    programOverride() = withSlash(folder);
+}
+
+QString programFolder()
+{
+    if (!programOverride().isEmpty())
+        return programOverride();
+    return withSlash(QCoreApplication::applicationDirPath());
+}
+
+QString userConfigFolder()
+{
+    const QString folder = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        + QStringLiteral("Velmara/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString dataFolder()
+{
+    QSettings settings = SettingsLocation::open();
+    const QString dataPath = settings.value(QStringLiteral("Options/DataPath")).toString();
+    if (!dataPath.isEmpty())
+        return withSlash(QDir::fromNativeSeparators(dataPath));
+
+    const QString program = programFolder();
+    if (isWritableFolder(program))
+        return program;
+
+    const QString user = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        + QStringLiteral("Velmara/");
+    QDir().mkpath(user);
+    for (const QString &name : {QStringLiteral("Velmara.vlr"), QStringLiteral("Velmara.ini")}) {
+        if (!QFileInfo::exists(user + name) && QFileInfo::exists(program + name))
+            QFile::copy(program + name, user + name);
+    }
+    return user;
+}
+
+QString tempFolder()
+{
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (temp.isEmpty() || !QFileInfo(temp).isDir())
+        return dataFolder();
+    return withSlash(temp);
+}
+
+QString newTempHtmlFileName()
+{
+    QTemporaryFile file(tempFolder() + QStringLiteral("htmXXXXXX.tmp"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    return file.fileName();
+}
+
+QString newTempHtmlFileNameHtm()
+{
+    const QString name = newTempHtmlFileName();
+    if (name.isEmpty())
+        return name;
+    QFile::remove(name);
+    return QFileInfo(name).path() + QLatin1Char('/') + QFileInfo(name).completeBaseName() + QStringLiteral(".htm");
+}
+
+} // namespace Folders

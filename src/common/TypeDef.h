@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+// A dynamic array of strings.
+using TStringArray = QStringList;
+
+// The program's version as shown on the splash and in reports.
+inline constexpr const char *kProgramVersion = "1.70";
+inline constexpr const char *kProductName = "Velmara";
