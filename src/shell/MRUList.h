@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The recent-projects list behind the "Projekt neu öffnen" menu: newest
+// first, at most MaxCount entries; file names compare without regard to case,
+// each cut at its first tab.
+struct TMenuEntry
+{
+    QString Caption;
+    QString FileName;
+};
+
+class TMRUList
+{
+public:
+    int MaxCount = 25;
+
+    const QList<TMenuEntry> &entries() const { return m_entries; }
+    int count() const { return int(m_entries.size()); }
+
+    // Adds at the top and drops the oldest beyond MaxCount.
+    void Add(const QString &caption, const QString &fileName);
+    void RemoveByFileName(const QString &fileName);
+    int GetItemIndexByFileName(const QString &fileName) const;
+    void RemoveAll() { m_entries.clear(); }
+    // Removes the entries whose file is gone; web and FTP addresses are kept
+    // unchecked. Returns how many were removed.
+    int RemoveMissing();
+
+    // The registry form: values "F0".. (F0 newest), caption "//" path.
+    void ReadFromRegistry();
+    void WriteToRegistry() const;
+
+    // The caption of a path: its file name without folder and extension.
+    static QString captionFor(const QString &fileName);
+
+private:
+    static QString normalized(const QString &fileName);
+    QList<TMenuEntry> m_entries;
+};
