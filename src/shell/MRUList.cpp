@@ -1,14 +1,6 @@
 #include "shell/MRUList.h"
 
-#include "common/SettingsLocation.h"
-
 #include <QFileInfo>
-#include <QMap>
-
-namespace {
-const QString kGroup = QStringLiteral("RecentFiles");
-const QString kSeparator = QStringLiteral("//");
-} // namespace
 
 QString TMRUList::normalized(const QString &fileName)
 {
@@ -61,37 +53,14 @@ int TMRUList::RemoveMissing()
     return removed;
 }
 
-void TMRUList::ReadFromRegistry()
+void TMRUList::ReadFromRegistry(TRegistrySettings &settings)
 {
-    m_entries.clear();
-    QSettings settings = SettingsLocation::open();
-    settings.beginGroup(kGroup);
-    // By index (never in the store's own key order): F0 is the newest.
-    QMap<int, QString> values;
-    for (const QString &key : settings.childKeys()) {
-        bool ok = false;
-        const int index = key.startsWith(QLatin1Char('F')) ? key.mid(1).toInt(&ok) : -1;
-        if (ok && index >= 0)
-            values.insert(index, settings.value(key).toString());
-    }
-    QList<TMenuEntry> read;
-    for (const QString &value : std::as_const(values)) {
-        const int sep = value.indexOf(kSeparator);
-        if (sep < 0)
-            continue;
-        read.append({value.left(sep), value.mid(sep + kSeparator.size())});
-    }
-    for (int i = int(read.size()) - 1; i >= 0; --i)
-        Add(read.at(i).Caption, read.at(i).FileName);
+    m_entries = settings.LoadRecentFiles();
+    while (m_entries.size() > MaxCount)
+        m_entries.removeLast();
 }
 
-void TMRUList::WriteToRegistry() const
+void TMRUList::WriteToRegistry(TRegistrySettings &settings) const
 {
-    QSettings settings = SettingsLocation::open();
-    settings.remove(kGroup);
-    settings.beginGroup(kGroup);
-    for (int i = int(m_entries.size()) - 1; i >= 0; --i)
-        settings.setValue(QStringLiteral("F%1").arg(i), m_entries.at(i).Caption + kSeparator + m_entries.at(i).FileName);
-    settings.endGroup();
-    settings.sync();
+    settings.SaveRecentFiles(m_entries);
 }

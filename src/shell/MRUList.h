@@ -1,23 +1,21 @@
 #pragma once
 
+#include "shell/RegistrySettingsUnit.h"
+
 #include <QList>
 #include <QString>
 
 // The recent-projects list behind the "Projekt neu öffnen" menu: newest
 // first, at most MaxCount entries; file names compare without regard to case,
 // each cut at its first tab.
-struct TMenuEntry
-{
-    QString Caption;
-    QString FileName;
-};
+using TMenuEntry = TRecentFileEntry;
 
 class TMRUList
 {
 public:
     int MaxCount = 25;
 
-    const QList<TMenuEntry> &entries() const { return m_entries; }
+    const QVector<TMenuEntry> &entries() const { return m_entries; }
     int count() const { return int(m_entries.size()); }
 
     // Adds at the top and drops the oldest beyond MaxCount.
@@ -30,13 +28,13 @@ public:
     int RemoveMissing();
 
     // The registry form: values "F0".. (F0 newest), caption "//" path.
-    void ReadFromRegistry();
-    void WriteToRegistry() const;
+    void ReadFromRegistry(TRegistrySettings &settings);
+    void WriteToRegistry(TRegistrySettings &settings) const;
 
     // The caption of a path: its file name without folder and extension.
     static QString captionFor(const QString &fileName);
 
 private:
     static QString normalized(const QString &fileName);
-    QList<TMenuEntry> m_entries;
+    QVector<TMenuEntry> m_entries;
 };

@@ -65,7 +65,7 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
     Diagnostics::setEnabled(Diagnostics::requestedBy(arguments));
 
     m_placement = new TRePosApp(this);
-    m_placement->InifileName = QStringLiteral("Software\\Velmara\\1.0");
+    m_placement->setInifileName(QStringLiteral("Software\\Velmara\\1.0"));
 
     Settings = std::make_unique<TRegistrySettings>();
 
@@ -383,7 +383,7 @@ void TMain::firstShow()
 {
     m_firstShow = false;
     applyStyle(Settings->ProgramSettings.ProgramStyle);
-    m_recent.ReadFromRegistry();
+    m_recent.ReadFromRegistry(*Settings);
     rebuildRecentMenu();
     m_placement->Restore(false);
     if (m_splash)
@@ -500,7 +500,7 @@ void TMain::destroyObjects()
     m_clock.stop();
     if (!m_firstShow)
         m_placement->Save(false);
-    m_recent.WriteToRegistry();
+    m_recent.WriteToRegistry(*Settings);
     m_recent.RemoveAll();
 }
 
