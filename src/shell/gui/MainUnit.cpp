@@ -8,6 +8,7 @@
 #include "engines/Engines.h"
 #include "shell/HelpTopics.h"
 #include "shell/RegistrySettingsUnit.h"
+#include "shell/gui/GuiResources.h"
 #include "shell/gui/HelpWindow.h"
 #include "shell/gui/RePosApp.h"
 #include "shell/gui/StartWindow.h"
@@ -47,6 +48,7 @@ QString TMain::productWebSite()
 TMain::TMain(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
 {
+    GuiResources::init();
     setObjectName(QStringLiteral("Main"));
     // Caption, then the commands with the product name in them.
     setWindowTitle(QLatin1String(kProductName));
