@@ -59,7 +59,7 @@ private Q_SLOTS:
             dlg->declineButton()->click();
         });
         main.show();
-        QVERIFY(noticeShown);
+        QTRY_VERIFY(noticeShown);
         QTRY_VERIFY(!main.isVisible());
         QCOMPARE(stored(QStringLiteral("Options/FirstHelp")), QString()); // still due next time
     }
@@ -69,7 +69,7 @@ private Q_SLOTS:
         TMain main({});
         onNextModal<TWelcomeDlg>([](TWelcomeDlg *dlg) { dlg->acceptButton()->click(); });
         main.show();
-        QCOMPARE(stored(QStringLiteral("Options/FirstHelp")), QStringLiteral("0"));
+        QTRY_COMPARE(stored(QStringLiteral("Options/FirstHelp")), QStringLiteral("0"));
 
         bool assistantShown = false;
         onNextModal<TWelcomeWnd>([&](TWelcomeWnd *wnd) {

@@ -107,6 +107,8 @@ private:
     void createStatusBar();
     void createTrayIcon();
     void firstShow();
+    void firstShowNotice();
+    void queueUpdateQuestion();
     void clockTick();
     void askForOnlineUpdate();
     void applyStyle(int style);
