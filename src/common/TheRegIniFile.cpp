@@ -42,6 +42,8 @@ QSettings *TTheRegIniFile::store(QString &group)
         return nullptr;
     if (!m_settings || m_openRoot != m_root || m_openOrganization != target.organization
         || m_openApplication != target.application) {
+        if (m_settings && m_pending && !flush())
+            m_updateFailed = true;
         m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                  target.organization, target.application);
         m_openRoot = m_root;
@@ -53,6 +55,16 @@ QSettings *TTheRegIniFile::store(QString &group)
 
 bool TTheRegIniFile::commit()
 {
+    if (m_updateDepth == 0)
+        return flush();
+    m_pending = true;
+    const QFileInfo file(m_settings->fileName());
+    return !(file.exists() && !file.isWritable());
+}
+
+bool TTheRegIniFile::flush()
+{
+    m_pending = false;
     const QFileInfo file(m_settings->fileName());
     bool ok = !(file.exists() && !file.isWritable());
     if (ok) {
@@ -63,6 +75,22 @@ bool TTheRegIniFile::commit()
     if (!ok)
         m_settings.reset();
     return ok;
+}
+
+void TTheRegIniFile::beginUpdate()
+{
+    if (m_updateDepth++ == 0)
+        m_updateFailed = false;
+}
+
+bool TTheRegIniFile::endUpdate()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0)
+        return true;
+    if (m_settings && m_pending && !flush())
+        m_updateFailed = true;
+    m_errorCode = m_updateFailed ? 5 : 0;
+    return !m_updateFailed;
 }
 
 QString TTheRegIniFile::storeFileName()
