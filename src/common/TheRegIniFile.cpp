@@ -21,7 +21,7 @@ QString TTheRegIniFile::keyOf(const QString &group, const QString &name)
 bool TTheRegIniFile::checkNames(Need need)
 {
     if (m_area.isEmpty() || (need == Need::AreaAndSection && m_section.isEmpty())) {
-        WMsgBox(QStringLiteral("Bitte Area und Section angeben."), QString(), mkInformation, mbOK);
+        WMsgBox(QStringLiteral("Bitte Area und Section angeben."), QStringLiteral("Velmara"), mkInformation, mbOK);
         return false;
     }
     return true;
@@ -91,13 +91,6 @@ bool TTheRegIniFile::endUpdate()
         m_updateFailed = true;
     m_errorCode = m_updateFailed ? 5 : 0;
     return !m_updateFailed;
-}
-
-QString TTheRegIniFile::storeFileName()
-{
-    QString group;
-    QSettings *settings = store(group);
-    return settings ? settings->fileName() : QString();
 }
 
 QString TTheRegIniFile::ReadString(const QString &name, const QString &def)

@@ -60,9 +60,6 @@ public:
     void beginUpdate();
     bool endUpdate();
 
-    // The file the current key lives in (empty when Area is unusable).
-    QString storeFileName();
-
 private:
     enum class Need { AreaAndSection, AreaOnly };
 
