@@ -269,8 +269,10 @@ void TSearchEngineSubmitThread::run()
             break;
         const int code = LastCode;
         callOnMain([this, code] {
-            if (OnDone)
-                OnDone(this, code);
+            // A copy: the handler may free this thread (a new run with another pool size).
+            const auto done = OnDone;
+            if (done)
+                done(this, code);
         });
         Idle = true;
         if (m_terminated)
@@ -305,8 +307,9 @@ void TSearchEngineSubmitThread::status(const QString &suffix)
 {
     const QString text = m_prefix + suffix;
     callOnMain([this, text] {
-        if (OnStatus)
-            OnStatus(this, text);
+        const auto report = OnStatus;
+        if (report)
+            report(this, text);
     });
 }
 

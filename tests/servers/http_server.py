@@ -6,6 +6,7 @@ test that started it has gone) or after --lifetime seconds.
 
 Behaviour by path:
   /echo                 200; the body lists what the server saw, one "key: value" a line
+                        (also the error report's /cgi-bin/velmara/SEErrorReport.cgi)
   /status/CODE          answers CODE (?reason=TEXT sets the reason phrase)
   /empty                200 with an empty body
   /redirect/N           302 to /redirect/N-1; /redirect/0 answers 200 "final"
@@ -99,7 +100,7 @@ class Handler(BaseHTTPRequestHandler):
         head = parts[0] if parts else ""
         body = self.read_body()
 
-        if head == "echo":
+        if head == "echo" or url.path == "/cgi-bin/velmara/SEErrorReport.cgi":
             lines = [
                 "METHOD: " + self.command,
                 "PATH: " + self.path,
@@ -107,6 +108,7 @@ class Handler(BaseHTTPRequestHandler):
                 "REFERER: " + self.headers.get("Referer", "-"),
                 "COOKIE: " + self.headers.get("Cookie", "-"),
                 "CTYPE: " + self.headers.get("Content-Type", "-"),
+                "ACCEPT: " + self.headers.get("Accept", "-"),
                 "AUTH: " + self.headers.get("Authorization", "-"),
                 "PROXYAUTH: " + self.headers.get("Proxy-Authorization", "-"),
                 "VIA: " + self.headers.get("Via", "-"),
