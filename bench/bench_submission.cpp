@@ -35,8 +35,8 @@ int g_port = 0;
 bool startServer()
 {
     g_server = new QProcess;
-    g_server->start(QStringLiteral("python3"),
-                    {QStringLiteral(VELMARA_SOURCE_DIR "/tests/servers/http_server.py")});
+    g_server->start(QStringLiteral("python3"), {QStringLiteral(VELMARA_SOURCE_DIR "/bench/delay_server.py"),
+                                                QStringLiteral("--delay"), QString::number(kDelayMs)});
     if (!g_server->waitForStarted(20000))
         return false;
     QByteArray line;
@@ -59,7 +59,7 @@ void stopServer()
 
 QString requestUrl(int engine, int url)
 {
-    return QStringLiteral("http://127.0.0.1:%1/delay/%2?e=%3&u=%4").arg(g_port).arg(kDelayMs).arg(engine).arg(url);
+    return QStringLiteral("http://127.0.0.1:%1/submit?e=%2&u=%3").arg(g_port).arg(engine).arg(url);
 }
 
 long peakRssKiB()
@@ -86,7 +86,7 @@ void BM_SubmissionRun(benchmark::State &state)
         e->Name = QStringLiteral("Engine%1").arg(i, 3, 10, QLatin1Char('0'));
         e->PageUrl = QStringLiteral("http://127.0.0.1/engine");
         // <STARTPAGE> carries the URL number, so every request is its own.
-        e->RequestTemplate = QStringLiteral("http://127.0.0.1:%1/delay/%2?e=%3&u=<STARTPAGE>").arg(g_port).arg(kDelayMs).arg(i);
+        e->RequestTemplate = QStringLiteral("http://127.0.0.1:%1/submit?e=%2&u=<STARTPAGE>").arg(g_port).arg(i);
         e->CategoryIndex = 0;
         e->Selected = true;
         engines.AutoEngineList->push_back(std::move(e));

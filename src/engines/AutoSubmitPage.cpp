@@ -76,6 +76,8 @@ bool TAutoSubmitPage::StartSubmit(const TInternetSettings &settings, const TProj
     TSubmitResultView *results = m_view.resultView();
     m_view.setReportCommandsEnabled(results && results->resultLineCount() > 0);
     AllDoneSoundPlayed = false;
+    // "The last run has finished" is no longer true once this one starts.
+    RunDone = false;
     m_view.setRunning(true);
 
     StartTime = DateTimeUtils::now();

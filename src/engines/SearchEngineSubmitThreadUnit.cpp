@@ -104,6 +104,7 @@ struct TSearchEngineSubmitThread::Transfer
     Clock::time_point deadline;
     std::chrono::milliseconds readTimeout{90000};
     bool began = false;
+    bool newConnection = false;
     bool cancelled = false;
     bool timedOut = false;
     CURLcode result = CURLE_OK;
@@ -329,6 +330,8 @@ void TSearchEngineSubmitThread::configureHandle()
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &TSearchEngineSubmitThread::prereqCallback);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, this);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &TSearchEngineSubmitThread::openSocketCallback);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, this);
 
     const int timeout = Settings.Timeout > 0 ? Settings.Timeout : 90;
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeout) * 1000);
@@ -465,6 +468,7 @@ bool TSearchEngineSubmitThread::runStep(const QByteArray &step, TSubmitReport &r
         t.received = 0;
         t.sent = 0;
         t.began = false;
+        t.newConnection = false;
         t.result = CURLE_OK;
         perform(t);
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
@@ -520,7 +524,8 @@ void TSearchEngineSubmitThread::perform(Transfer &t)
     CURL *h = easyOf(m_easy);
     CURLM *m = multiOf(m_multi);
     t.lastActivity = Clock::now();
-    t.lastBytesText = Clock::time_point();
+    // Byte counts are shown for transfers that take a while, not for every small page.
+    t.lastBytesText = t.lastActivity;
     m_transfer = &t;
     curl_multi_add_handle(m, h);
     for (;;) {
@@ -621,6 +626,20 @@ int TSearchEngineSubmitThread::progressCallback(void *self, long long, long long
 int TSearchEngineSubmitThread::prereqCallback(void *self, char *, char *, int, int)
 {
     auto *thread = static_cast<TSearchEngineSubmitThread *>(self);
-    thread->status(QStringLiteral(" - Verbindung hergestellt, warte auf Antwort..."));
+    // Only a new connection is announced; a kept-alive one is simply used.
+    if (thread->m_transfer && thread->m_transfer->newConnection) {
+        thread->m_transfer->newConnection = false;
+        thread->status(QStringLiteral(" - Verbindung hergestellt, warte auf Antwort..."));
+    }
     return CURL_PREREQFUNC_OK;
+}
+
+int TSearchEngineSubmitThread::openSocketCallback(void *self, int purpose, curl_sockaddr *address)
+{
+    auto *thread = static_cast<TSearchEngineSubmitThread *>(self);
+    if (purpose == int(CURLSOCKTYPE_IPCXN) && thread->m_transfer && !thread->m_transfer->newConnection) {
+        thread->m_transfer->newConnection = true;
+        thread->status(QStringLiteral(" - Verbinde mit Seite..."));
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }

@@ -102,6 +102,7 @@ private:
     static size_t headerCallback(char *data, size_t size, size_t count, void *self);
     static int progressCallback(void *self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
     static int prereqCallback(void *self, char *, char *, int, int);
+    static int openSocketCallback(void *self, int purpose, struct curl_sockaddr *address);
 
     std::shared_ptr<Sync> m_sync;
     std::atomic<bool> m_terminated{false};

@@ -21,6 +21,12 @@
 
 #include <algorithm>
 
+// The core's resources live in a static library: registered before first use.
+static void registerCoreResources()
+{
+    Q_INIT_RESOURCE(core);
+}
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -288,6 +294,8 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
     if (!settings.LogoGif.isEmpty()) {
         logo = QUrl::fromLocalFile(settings.LogoGif).toString(QUrl::FullyEncoded);
     } else {
+        static const bool registered = (registerCoreResources(), true);
+        Q_UNUSED(registered);
         QFile resource(QStringLiteral(":/core/logo.gif"));
         if (resource.open(QIODevice::ReadOnly))
             saveWhole(folder + kLogoFile, resource.readAll());

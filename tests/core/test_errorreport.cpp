@@ -1,4 +1,5 @@
 #include "HttpTestServer.h"
+#include "QtPrinters.h"
 #include "TestSupport.h"
 
 #include "common/DateTimeUtils.h"
@@ -36,11 +37,13 @@ TEST(ErrorReport, FailureBlocksAndText)
     lines.addResultLine(*engines.AutoEntry(0), QString());
 
     const QString blocks = SendErrorReport::FailureBlocks(lines, engines);
+    const QString sep = DateTimeUtils::dateSeparator();
+    const QString date = QStringLiteral("15") + sep + QStringLiteral("06") + sep + QStringLiteral("2008 09:05:07");
     EXPECT_EQ(blocks, QStringLiteral("Suchmaschine  : Teils\r\nReturnCode    : 404\r\nReturnText    : Not Found\r\n"
-                                     "Datum/Uhrzeit : 15/06/2008 09:05:07\r\n\r\n"
+                                     "Datum/Uhrzeit : %1\r\n\r\n"
                                      "Suchmaschine  : Teils\r\nReturnCode    : 0\r\nReturnText    : Keine "
-                                     "Eintragung/Abgebrochen\r\nDatum/Uhrzeit : 15/06/2008 09:05:07\r\n\r\n")
-                          .replace(QLatin1Char('/'), DateTimeUtils::dateSeparator()));
+                                     "Eintragung/Abgebrochen\r\nDatum/Uhrzeit : %1\r\n\r\n")
+                          .arg(date));
 
     // Only engines that all answered 200: nothing to report.
     TSubmitResultList good;

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "TestSupport.h"
 
 #include "common/Cp1252.h"
@@ -249,10 +250,13 @@ TEST(Reports, FolderRulesAndClearing)
     TBusinessServiceReportSettings settings;
     settings.ReportDirectory = QStringLiteral("/srv/reports");
     EXPECT_EQ(ReportFolder(settings, QStringLiteral("Bäckerei")), QStringLiteral("/srv/reports/Bäckerei/"));
+    // The project name is one folder below the report directory, whatever it holds.
     const QString evil = ReportFolder(settings, QStringLiteral("../../etc/x"));
     EXPECT_TRUE(evil.startsWith(QStringLiteral("/srv/reports/")));
     EXPECT_EQ(evil.count(QLatin1Char('/')), 4) << evil.toStdString();
-    EXPECT_FALSE(evil.contains(QStringLiteral("..")));
+    const QString component = evil.mid(13).chopped(1);
+    EXPECT_NE(component, QStringLiteral(".."));
+    EXPECT_NE(component, QStringLiteral("."));
     settings.ReportDirectory.clear();
     EXPECT_EQ(ReportFolder(settings, QStringLiteral("P")), Folders::dataFolder() + QStringLiteral("Report/P/"));
     settings.ReportDirectory = QStringLiteral("/srv/reports/");

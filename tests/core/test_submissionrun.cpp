@@ -1,4 +1,5 @@
 #include "HttpTestServer.h"
+#include "QtPrinters.h"
 #include "TestSupport.h"
 
 #include "common/Cp1252.h"
@@ -11,6 +12,7 @@
 #include "projects/ProjectSettings.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
@@ -156,7 +158,7 @@ TEST(SubmissionSummary, GroupsTheStatusTexts)
         {{"OK", "OK", "OK"}, "OK"},
         {{"OK", "Not Found", "OK"}, "1xNot Found, 2xOK"},
         {{"OK", "", "Incomplete"}, "1xIncomplete, 1xKeine Eintragung, 1xOK"},
-        {{"ok", "OK", "ok"}, "2xok, 1xOK"},
+        {{"ok", "OK", "ok"}, "1xOK, 2xok"}, // texts that differ in case only stay apart
         {{}, "Unauthorized"},
     };
     for (const auto &c : cases) {

@@ -1,4 +1,5 @@
 #include "HttpTestServer.h"
+#include "QtPrinters.h"
 #include "TestSupport.h"
 
 #include "common/Cp1252.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
