@@ -1,7 +1,42 @@
+#include "common/WMsgBox.h"
+#include "engines/Engines.h"
+#include "shell/SingleInstance.h"
+#include "shell/gui/MainUnit.h"
+#include "shell/gui/MsgBoxPresenter.h"
+
 #include <QApplication>
+
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
+    // The browser library's web engine needs shared GL contexts before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    MsgBoxPresenter::install();
+
+    SingleInstance instance(QStringLiteral("Velmara32"));
+    if (!instance.tryBecomePrimary()) {
+        WMsgBox(QStringLiteral("Velmara läuft bereits! Nutzen Sie die vorhandene Instanz."), QStringLiteral("Fehler"),
+                mkError, mbOK);
+        instance.notifyPrimary();
+        return 0;
+    }
+
+    // A database that cannot be read ends the program after its box, before any window.
+    TEnginesClass::setFatalHandler([]() { std::exit(1); });
+
+    auto *main = new TMain(QCoreApplication::arguments());
+    if (main->loadFailed()) {
+        delete main;
+        return 1;
+    }
+    QObject::connect(&instance, &SingleInstance::restoreRequested, main, &TMain::restoreFromTray);
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
+    main->show();
+    return app.exec();
 }

@@ -2,12 +2,13 @@
 
 #include <QString>
 
-// The settings for fetching mail from a POP3 mailbox: the program-wide
-// defaults and each project's own.
+// A mailbox for fetching the engines' confirmation mails: the program-wide
+// defaults in the settings and each project's own values. There is no
+// password: it is asked for on every retrieval.
 struct TPOP3Settings
 {
     QString HostName;
-    QString Port = QStringLiteral("110");
+    QString Port; // decimal text
     QString Username;
-    bool DeleteMails = true;
+    bool DeleteMails = false;
 };

@@ -57,7 +57,8 @@ struct TEngineEntry
 // An engine list owns its entries; entries keep their address when the list is sorted.
 using TEngineList = std::vector<std::unique_ptr<TEngineEntry>>;
 
-// The table of special-engine kinds: the list column's and the tree node's text.
+// The table of special-engine kinds: the list column's and the tree node's
+// text. An index outside the table lists as "keine" and has no tree node.
 namespace SpecialKinds {
 inline constexpr int kCount = 20;
 QString listText(int index);

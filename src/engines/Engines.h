@@ -2,11 +2,21 @@
 
 #include "engines/EngineEntry.h"
 
+#include <QByteArray>
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+
+// How reading a database file ended. Each failure has its own error box.
+enum class TEngineFileStatus {
+    Ok,
+    CannotOpen, // the file cannot be opened or read
+    WrongMagic, // not a database of this program's version
+    ReadError,  // the records are damaged or cut
+};
 
 // The engine database and the per-project state of every engine. Lives as
 // long as the main window; the run of a submission is added by its own unit.
@@ -33,6 +43,8 @@ public:
     bool LoadDatabase(const QString &path);
     void Reload(const QString &path);
     void ReadNameLists(const QString &folder);
+    // Reads every record of path into list (cleared first) and sorts it by
+    // name. On failure: the error box, the fatal handler, an empty list, false.
     bool ReadEngineFile(TEngineList &list, const QString &path, bool keepTildes);
     bool ReadEngineFileRaw(const QString &path, TEngineList &list);
     // Writes list as a database dated dateText (MMDDYYYY). Refuses (false,
@@ -59,6 +71,26 @@ public:
     // one that exits with code 1. Tests and tools leave it empty.
     static void setFatalHandler(std::function<void()> handler);
 
+    // The pieces below serve the command-line tool, the update installer,
+    // the tests and the fuzzer; they show no boxes.
+
+    // Parses a whole database image into list (cleared first) in file order,
+    // without sorting. Sets DatabaseDate and DatabaseDateRaw from the header.
+    // On failure list is left empty.
+    TEngineFileStatus readEngineData(const QByteArray &data, TEngineList &list, bool keepTildes);
+    // Reads the file at path and parses it as above.
+    TEngineFileStatus readEngineFileInOrder(const QString &path, TEngineList &list, bool keepTildes);
+    // The error box text of a failed read of path.
+    static QString engineFileErrorText(TEngineFileStatus status, const QString &path);
+    // Builds the database image that WriteEngineFile writes. Replaces a
+    // SpecialType of 20 or more by 18 in the entries. False (and *error) when
+    // dateText is not eight digits or a text does not fit its length field.
+    static bool buildEngineData(TEngineList &list, const QString &dateText, QByteArray &out, QString *error = nullptr);
+
 private:
+    static int indexIn(const TEngineList *list, const QString &name, const QCollator &collator);
+    void sortByName(TEngineList &list);
+
     QString m_rawDate;
+    QCollator m_collator; // the order of the lists; lookups compare the same way
 };

@@ -1,0 +1,516 @@
+#include "engines/Engines.h"
+
+#include "common/ByteStream.h"
+#include "common/Cp1252.h"
+#include "common/DateTimeUtils.h"
+#include "common/Folders.h"
+#include "common/TheIniFile.h"
+#include "common/WMsgBox.h"
+
+#include <QCollatorSortKey>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("KDEGCAX4443");
+constexpr int kDateSize = 8;
+constexpr int kKeySize = 11 + kDateSize;
+constexpr int kKeyShift = kKeySize / 2;
+constexpr int kReservedWords = 30;
+constexpr int kReservedLengths = 33;
+constexpr quint8 kSpecialTypeLimit = 20;
+constexpr quint8 kSpecialTypeFallback = 18; // "für Sonstiges"
+constexpr int kRecordsPerEventPass = 256;
+
+std::function<void()> &fatalHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// The scramble adds key byte + shift to every text byte; the key restarts
+// with every string. The offsets are precomputed once per file.
+struct Scramble
+{
+    quint8 offset[kKeySize];
+
+    explicit Scramble(const QByteArray &key)
+    {
+        for (int i = 0; i < kKeySize; ++i)
+            offset[i] = quint8(quint8(key.at(i)) + kKeyShift);
+    }
+};
+
+bool readText(ByteReader &r, const Scramble &s, QString &out)
+{
+    const quint16 n = r.u16();
+    if (!r.has(n)) {
+        r.fail();
+        return false;
+    }
+    QByteArray plain(n, Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const quint8 *>(r.current());
+    char *to = plain.data();
+    for (int i = 0, k = 0; i < n; ++i) {
+        to[i] = char(quint8(in[i] - s.offset[k]));
+        if (++k == kKeySize)
+            k = 0;
+    }
+    r.skip(n);
+    out = Cp1252::toUnicode(plain);
+    return true;
+}
+
+void writeText(ByteWriter &w, const Scramble &s, const QByteArray &plain)
+{
+    const qsizetype n = plain.size();
+    w.u16(quint16(n));
+    QByteArray out(n, Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const quint8 *>(plain.constData());
+    char *to = out.data();
+    for (qsizetype i = 0, k = 0; i < n; ++i) {
+        to[i] = char(quint8(in[i] + s.offset[k]));
+        if (++k == kKeySize)
+            k = 0;
+    }
+    w.bytes(out);
+}
+
+void keepInterfaceAlive()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
+}
+
+// One record; false when the record is damaged or cut.
+bool readRecord(ByteReader &r, const Scramble &s, TEngineEntry &e, bool keepTildes, const QStringList &trimNames)
+{
+    const qint32 bodyLength = r.i32();
+    if (!r.has(bodyLength))
+        return false;
+    const qsizetype bodyStart = r.pos();
+
+    if (!readText(r, s, e.Comment))
+        return false;
+    e.Reserved1 = r.u8();
+    if (!readText(r, s, e.Name) || !readText(r, s, e.PageUrl) || !readText(r, s, e.RequestTemplate))
+        return false;
+    e.CountryIndex = r.u8();
+
+    const qint32 blockLength = r.i32();
+    if (!r.has(blockLength))
+        return false;
+    const qsizetype blockEnd = r.pos() + blockLength;
+    const bool trim = !keepTildes && !trimNames.isEmpty() && trimNames.contains(e.Name, Qt::CaseInsensitive);
+    while (r.pos() < blockEnd) {
+        QString category;
+        if (!readText(r, s, category) || r.pos() > blockEnd)
+            return false;
+        if (trim)
+            category.remove(QLatin1Char('~'));
+        e.Categories.append(category);
+    }
+
+    e.SpecialType = r.u8();
+    if (e.SpecialType >= kSpecialTypeLimit)
+        e.SpecialType = kSpecialTypeFallback;
+    e.ManualOnly = r.u8();
+    e.KeywordCountLimit = r.u16();
+    e.KeywordLengthLimit = r.u16();
+    e.DescriptionWordLimit = r.u16();
+    e.DescriptionLengthLimit = r.u16();
+    e.Reserved2 = r.u8();
+    e.DeselectAfterSuccess = r.u8();
+    e.KeywordSeparator = char(r.u8());
+    e.TitleLengthLimit = r.u16();
+    e.TopRank = r.i8();
+    r.u8(); // reserved
+    r.skip(2 * kReservedWords);
+    for (int i = 0; i < kReservedLengths && r.ok(); ++i) {
+        const qint32 n = r.i32();
+        if (n != 0 && !r.skip(n))
+            return false;
+    }
+    // The body length is redundant; a record that disagrees with it is damaged.
+    return r.ok() && r.pos() - bodyStart == bodyLength;
+}
+
+} // namespace
+
+TEnginesClass::TEnginesClass()
+{
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+TEnginesClass::~TEnginesClass() = default;
+
+void TEnginesClass::setFatalHandler(std::function<void()> handler)
+{
+    fatalHandler() = std::move(handler);
+}
+
+QString TEnginesClass::DatabasePath()
+{
+    return Folders::dataFolder() + QStringLiteral("Velmara.vlr");
+}
+
+bool TEnginesClass::LoadDatabase(const QString &path)
+{
+    if (!AutoEngineList)
+        AutoEngineList = std::make_unique<TEngineList>();
+    if (!ManualEngineList)
+        ManualEngineList = std::make_unique<TEngineList>();
+    ClearEngineList(*ManualEngineList);
+
+    ReadNameLists(QFileInfo(path).absolutePath());
+    if (!ReadEngineFile(*AutoEngineList, path, false))
+        return false;
+
+    // One stable pass: manual engines keep their name order in the manual list.
+    TEngineList automatic;
+    automatic.reserve(AutoEngineList->size());
+    for (std::unique_ptr<TEngineEntry> &e : *AutoEngineList) {
+        TEngineList &target = e->ManualOnly != 0 ? *ManualEngineList : automatic;
+        e->ListIndex = int(target.size());
+        target.push_back(std::move(e));
+    }
+    *AutoEngineList = std::move(automatic);
+    return true;
+}
+
+void TEnginesClass::Reload(const QString &path)
+{
+    if (AutoEngineList)
+        ClearEngineList(*AutoEngineList);
+    if (ManualEngineList)
+        ClearEngineList(*ManualEngineList);
+    AutoEngineList.reset();
+    ManualEngineList.reset();
+    TrimNames.clear();
+    NoValuesNames.clear();
+    LoadDatabase(path);
+}
+
+void TEnginesClass::ReadNameLists(const QString &folder)
+{
+    NoValuesNames.clear();
+    TrimNames.clear();
+    const QString path = (folder.isEmpty() ? Folders::programFolder() : Folders::withSlash(folder))
+        + QStringLiteral("Velmara.ini");
+
+    TTheIniFile ini;
+    ini.setIniLocation(loUser);
+    ini.setIniFileName(path);
+    ini.setOpen(true); // also clears a read-only flag
+    const QFileInfo info(path);
+    const bool readable = ini.Open() && info.isFile() && info.isReadable();
+    if (ini.Open()) {
+        ini.setSection(QStringLiteral("NOVALUES"));
+        ini.ReadSectionValues(NoValuesNames, true);
+        ini.setSection(QStringLiteral("TRIM"));
+        ini.ReadSectionValues(TrimNames, true);
+    }
+    if (!readable)
+        WMsgBox(QStringLiteral("Fehler beim Lesen von Velmara.ini. Die Datei ist nicht vorhanden oder schreibgeschützt!"),
+                QStringLiteral("Fehler"), mkError, mbOK);
+}
+
+QString TEnginesClass::engineFileErrorText(TEngineFileStatus status, const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (status) {
+    case TEngineFileStatus::CannotOpen:
+        return QStringLiteral("Kann ") + shown + QStringLiteral(" nicht öffnen. Installieren Sie Velmara neu!");
+    case TEngineFileStatus::WrongMagic:
+        return QStringLiteral("Die Datei ") + shown
+            + QStringLiteral(" ist keine Datei, die für Velmara in dieser Version angelegt wurde.");
+    case TEngineFileStatus::ReadError:
+        return QStringLiteral("Während des Lesens der Suchmaschinen ist ein Fehler aufgetreten!");
+    case TEngineFileStatus::Ok:
+        break;
+    }
+    return QString();
+}
+
+TEngineFileStatus TEnginesClass::readEngineData(const QByteArray &data, TEngineList &list, bool keepTildes)
+{
+    ClearEngineList(list);
+    ByteReader r(data);
+    if (r.bytes(kMagic.size()) != kMagic)
+        return TEngineFileStatus::WrongMagic;
+    const QByteArray date = r.bytes(kDateSize);
+    if (!r.ok())
+        return TEngineFileStatus::ReadError;
+
+    m_rawDate = Cp1252::toUnicode(date);
+    const QString separator = DateTimeUtils::dateSeparator();
+    DatabaseDate = m_rawDate.mid(2, 2) + separator + m_rawDate.mid(0, 2) + separator + m_rawDate.mid(4, 4);
+
+    const Scramble scramble(kMagic + date);
+    int sinceEvents = 0;
+    while (!r.atEnd()) {
+        if (++sinceEvents == kRecordsPerEventPass) {
+            sinceEvents = 0;
+            keepInterfaceAlive();
+        }
+        auto entry = std::make_unique<TEngineEntry>();
+        entry->CategoryIndex = -1;
+        if (!readRecord(r, scramble, *entry, keepTildes, TrimNames)) {
+            ClearEngineList(list);
+            return TEngineFileStatus::ReadError;
+        }
+        list.push_back(std::move(entry));
+    }
+    return TEngineFileStatus::Ok;
+}
+
+TEngineFileStatus TEnginesClass::readEngineFileInOrder(const QString &path, TEngineList &list, bool keepTildes)
+{
+    ClearEngineList(list);
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return TEngineFileStatus::CannotOpen;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return TEngineFileStatus::CannotOpen;
+    file.close();
+    return readEngineData(data, list, keepTildes);
+}
+
+bool TEnginesClass::ReadEngineFile(TEngineList &list, const QString &path, bool keepTildes)
+{
+    const TEngineFileStatus status = readEngineFileInOrder(path, list, keepTildes);
+    if (status != TEngineFileStatus::Ok) {
+        WMsgBox(engineFileErrorText(status, path), QStringLiteral("Velmara"), mkError, mbOK);
+        if (fatalHandler())
+            fatalHandler()();
+        return false;
+    }
+    sortByName(list);
+    return true;
+}
+
+bool TEnginesClass::ReadEngineFileRaw(const QString &path, TEngineList &list)
+{
+    ClearEngineList(list);
+    return ReadEngineFile(list, path, true);
+}
+
+void TEnginesClass::sortByName(TEngineList &list)
+{
+    m_collator = QCollator(QLocale());
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+
+    struct Keyed
+    {
+        QCollatorSortKey key;
+        std::unique_ptr<TEngineEntry> entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(list.size());
+    for (std::unique_ptr<TEngineEntry> &e : list) {
+        QCollatorSortKey key = m_collator.sortKey(e->Name);
+        keyed.push_back(Keyed{std::move(key), std::move(e)});
+    }
+    // Stable: engines with equal names keep their file order.
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed &a, const Keyed &b) { return a.key.compare(b.key) < 0; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list[i] = std::move(keyed[i].entry);
+}
+
+bool TEnginesClass::buildEngineData(TEngineList &list, const QString &dateText, QByteArray &out, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QByteArray date = dateText.toLatin1();
+    if (dateText.size() != kDateSize
+        || !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return fail(QStringLiteral("Das Datum \"%1\" hat nicht die Form MMTTJJJJ.").arg(dateText));
+
+    const Scramble scramble(kMagic + date);
+    ByteWriter w;
+    w.bytes(kMagic);
+    w.bytes(date);
+    for (std::unique_ptr<TEngineEntry> &entry : list) {
+        TEngineEntry &e = *entry;
+        if (e.SpecialType >= kSpecialTypeLimit)
+            e.SpecialType = kSpecialTypeFallback;
+
+        const auto text = [&](const QString &value, const char *field) {
+            const QByteArray plain = Cp1252::fromUnicode(value);
+            if (plain.size() > std::numeric_limits<quint16>::max())
+                return fail(QStringLiteral("Der Text %1 der Suchmaschine \"%2\" ist länger als 65535 Bytes "
+                                           "und kann nicht gespeichert werden.")
+                                .arg(QLatin1String(field), e.Name.left(100)));
+            writeText(w, scramble, plain);
+            return true;
+        };
+
+        const qsizetype bodyAt = w.size();
+        w.i32(0);
+        if (!text(e.Comment, "Comment"))
+            return false;
+        w.u8(e.Reserved1);
+        if (!text(e.Name, "Name") || !text(e.PageUrl, "PageUrl") || !text(e.RequestTemplate, "RequestTemplate"))
+            return false;
+        w.u8(e.CountryIndex);
+        const qsizetype blockAt = w.size();
+        w.i32(0);
+        for (const QString &category : std::as_const(e.Categories)) {
+            if (!text(category, "Categories"))
+                return false;
+        }
+        const qsizetype blockLength = w.size() - blockAt - 4;
+        w.u8(e.SpecialType);
+        w.u8(e.ManualOnly);
+        w.u16(e.KeywordCountLimit);
+        w.u16(e.KeywordLengthLimit);
+        w.u16(e.DescriptionWordLimit);
+        w.u16(e.DescriptionLengthLimit);
+        w.u8(e.Reserved2);
+        w.u8(e.DeselectAfterSuccess);
+        w.u8(quint8(e.KeywordSeparator));
+        w.u16(e.TitleLengthLimit);
+        w.i8(e.TopRank);
+        w.u8(0);
+        w.zeros(2 * kReservedWords + 4 * kReservedLengths);
+        const qsizetype bodyLength = w.size() - bodyAt - 4;
+        if (bodyLength > std::numeric_limits<qint32>::max())
+            return fail(QStringLiteral("Die Suchmaschine \"%1\" ist zu groß, um gespeichert zu werden.")
+                            .arg(e.Name.left(100)));
+        w.patchI32(blockAt, qint32(blockLength));
+        w.patchI32(bodyAt, qint32(bodyLength));
+    }
+    out = std::move(w.data());
+    return true;
+}
+
+bool TEnginesClass::WriteEngineFile(TEngineList &list, const QString &path, const QString &dateText, QString *error)
+{
+    QByteArray data;
+    if (!buildEngineData(list, dateText, data, error))
+        return false;
+
+    QFile existing(path);
+    if (existing.exists())
+        existing.setPermissions(existing.permissions() | QFileDevice::WriteOwner);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Kann %1 nicht schreiben: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void TEnginesClass::ClearEngineList(TEngineList &list)
+{
+    list.clear();
+}
+
+int TEnginesClass::indexIn(const TEngineList *list, const QString &name, const QCollator &collator)
+{
+    if (!list)
+        return -1;
+    const auto it = std::lower_bound(list->begin(), list->end(), name,
+                                     [&collator](const std::unique_ptr<TEngineEntry> &e, const QString &wanted) {
+                                         return collator.compare(e->Name, wanted) < 0;
+                                     });
+    if (it == list->end() || collator.compare((*it)->Name, name) != 0)
+        return -1;
+    return int(it - list->begin());
+}
+
+int TEnginesClass::IndexOfAuto(const QString &name) const
+{
+    return indexIn(AutoEngineList.get(), name, m_collator);
+}
+
+int TEnginesClass::IndexOfManual(const QString &name) const
+{
+    return indexIn(ManualEngineList.get(), name, m_collator);
+}
+
+TEngineEntry *TEnginesClass::AutoEntry(int index) const
+{
+    if (!AutoEngineList || index < 0 || size_t(index) >= AutoEngineList->size())
+        return nullptr;
+    return (*AutoEngineList)[size_t(index)].get();
+}
+
+TEngineEntry *TEnginesClass::ManualEntry(int index) const
+{
+    if (!ManualEngineList || index < 0 || size_t(index) >= ManualEngineList->size())
+        return nullptr;
+    return (*ManualEngineList)[size_t(index)].get();
+}
+
+namespace {
+
+void resetEntry(TEngineEntry &e, int categoryIndex)
+{
+    e.LastSubmission = 0;
+    e.Selected = false;
+    e.IsNew = false;
+    e.Reports.clear();
+    e.CategoryIndex = categoryIndex;
+}
+
+} // namespace
+
+void TEnginesClass::ResetAutoState()
+{
+    if (!AutoEngineList)
+        LoadDatabase(DatabasePath());
+    if (!AutoEngineList)
+        return;
+    for (std::unique_ptr<TEngineEntry> &e : *AutoEngineList)
+        resetEntry(*e, e->hasCategories() ? -1 : 0);
+}
+
+void TEnginesClass::ResetManualState()
+{
+    if (!ManualEngineList)
+        LoadDatabase(DatabasePath());
+    if (!ManualEngineList)
+        return;
+    for (std::unique_ptr<TEngineEntry> &e : *ManualEngineList)
+        resetEntry(*e, -1);
+}
+
+QString TEnginesClass::StripValues(const QString &text)
+{
+    QString out = text;
+    for (;;) {
+        const qsizetype open = out.indexOf(QLatin1Char('['));
+        if (open < 0)
+            break;
+        const qsizetype close = out.indexOf(QLatin1Char(']'), open + 1);
+        if (close < 0)
+            break;
+        out.remove(open, close - open + 1);
+    }
+    return out;
+}
+
+QString TEnginesClass::CategoryValue(const QString &text)
+{
+    const qsizetype open = text.lastIndexOf(QLatin1Char('['));
+    const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
+    if (open >= 0 && close > open)
+        return text.mid(open + 1, close - open - 1);
+    return text;
+}

@@ -1,0 +1,522 @@
+#include "shell/gui/MainUnit.h"
+
+#include "common/DateTimeUtils.h"
+#include "common/Diagnostics.h"
+#include "common/TypeDef.h"
+#include "common/WMsgBox.h"
+#include "common/gui/StyleDataModuleUnit.h"
+#include "engines/Engines.h"
+#include "shell/HelpTopics.h"
+#include "shell/RegistrySettingsUnit.h"
+#include "shell/gui/HelpWindow.h"
+#include "shell/gui/RePosApp.h"
+#include "shell/gui/StartWindow.h"
+#include "shell/gui/WelcomeDlg.h"
+#include "shell/gui/WelcomeWnd.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QSysInfo>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QUrl>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+const QString kReady = QStringLiteral("Bereit.");
+
+QIcon programIcon()
+{
+    return QIcon(QStringLiteral(":/gui/velmara.png"));
+}
+
+} // namespace
+
+QString TMain::productWebSite()
+{
+    return QStringLiteral("https://www.velmara.de/");
+}
+
+TMain::TMain(const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Main"));
+    // Caption, then the commands with the product name in them.
+    setWindowTitle(QLatin1String(kProductName));
+    QApplication::setApplicationDisplayName(QString());
+    setWindowIcon(programIcon());
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+
+    // The splash shows while the objects are made.
+    m_splash = new TStartWindow();
+    m_splash->show();
+    QCoreApplication::processEvents();
+
+    Diagnostics::setEnabled(Diagnostics::requestedBy(arguments));
+
+    m_placement = new TRePosApp(this);
+    m_placement->setInifileName(QStringLiteral("Software\\Velmara\\1.0"));
+
+    Settings = std::make_unique<TRegistrySettings>();
+
+    Engines = std::make_unique<TEnginesClass>();
+    if (!Engines->LoadDatabase(TEnginesClass::DatabasePath())) {
+        m_loadFailed = true;
+        if (m_splash)
+            m_splash->close();
+        return;
+    }
+
+    SetStatusText(QString());
+    statusPanel(1)->clear();
+    statusPanel(2)->clear();
+
+    createTrayIcon();
+    connect(&m_clock, &QTimer::timeout, this, &TMain::clockTick);
+}
+
+TMain::~TMain()
+{
+    destroyObjects();
+    delete m_splash;
+}
+
+void TMain::createActions()
+{
+    const QString product = QLatin1String(kProductName);
+    const auto make = [this](const QString &text, const char *name, bool enabled = true) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setEnabled(enabled);
+        return a;
+    };
+    // Commands whose windows come with their own units start disabled; each
+    // unit enables and connects its command when it is built in.
+    mnuNewProject = make(QStringLiteral("Neues Projekt..."), "mnuNewProject", false);
+    mnuOpenProject = make(QStringLiteral("Projekt öffnen..."), "mnuOpenProject", false);
+    mnuSaveProject = make(QStringLiteral("Projekt speichern"), "mnuSaveProject", false);
+    mnuSaveProjectAs = make(QStringLiteral("Projekt speichern unter..."), "mnuSaveProjectAs", false);
+    mnuCloseProject = make(QStringLiteral("Projekt schließen"), "mnuCloseProject", false);
+    mnuSaveHtmlFiles = make(QStringLiteral("Geänderte HTML-Dateien speichern"), "mnuSaveHtmlFiles", false);
+    mnuExit = make(QStringLiteral("Beenden"), "mnuExit");
+    mnuConfigureMetaTags = make(QStringLiteral("META-Tags konfigurieren..."), "mnuConfigureMetaTags");
+    mnuProjectSettings = make(QStringLiteral("Projekteinstellungen..."), "mnuProjectSettings");
+    mnuShowToolbar = make(QStringLiteral("Werkzeugleiste anzeigen"), "mnuShowToolbar");
+    mnuShowToolbar->setCheckable(true);
+    mnuShowToolbar->setChecked(true);
+    mnuShowAllFolders = make(QStringLiteral("Alle Ordner anzeigen/nicht anzeigen"), "mnuShowAllFolders", false);
+    mnuFolderWindow = make(QStringLiteral("Webseitenordner"), "mnuFolderWindow", false);
+    mnuFolderWindow->setCheckable(true);
+    mnuStartSubmit = make(QStringLiteral("Automatische Eintragung durchführen"), "mnuStartSubmit");
+    mnuCancelSubmit = make(QStringLiteral("Automatische Eintragung abbrechen"), "mnuCancelSubmit", false);
+    mnuShowReport = make(QStringLiteral("Report der automatischen Eintragung anzeigen"), "mnuShowReport", false);
+    mnuManualSubmit = make(QStringLiteral("Manuelle Eintragshilfe"), "mnuManualSubmit");
+    mnuVelnav = make(QStringLiteral("Im Velmara-Browser öffnen"), "mnuVelnav");
+    mnuScheduler = make(QStringLiteral("Planer öffnen..."), "mnuScheduler", false);
+    mnuOnlineUpdate = make(QStringLiteral("%1 Online-Update...").arg(product), "mnuOnlineUpdate", false);
+    mnuFetchMail = make(QStringLiteral("E-Mail abholen..."), "mnuFetchMail");
+    mnuFetchMail->setVisible(false);
+    mnuProgramOptions = make(QStringLiteral("Programmeinstellungen..."), "mnuProgramOptions", false);
+    mnuInternetOptions = make(QStringLiteral("Interneteinstellungen..."), "mnuInternetOptions", false);
+    mnuReportOptions = make(QStringLiteral("Reporteinstellungen..."), "mnuReportOptions", false);
+    auto *styles = new QActionGroup(this);
+    const QStringList names = StyleDataModule::styleNames();
+    for (int i = 0; i < names.size(); ++i) {
+        QAction *a = make(names.at(i), "mnuStyle");
+        a->setObjectName(QStringLiteral("mnuStyle%1").arg(i));
+        a->setCheckable(true);
+        styles->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i]() {
+            Settings->ProgramSettings.ProgramStyle = i;
+            saveProgramSettings();
+            applyStyle(i);
+        });
+        mnuStyles.append(a);
+    }
+    mnuSourceCodeEditor = make(QStringLiteral("HTML/XML/Script-Editor..."), "mnuSourceCodeEditor", false);
+    mnuShrinker = make(QStringLiteral("Sonderzeichen konvertieren und HTML Dateien komprimieren..."), "mnuShrinker", false);
+    mnuLinkChecker = make(QStringLiteral("Link-Checker..."), "mnuLinkChecker", false);
+    mnuHelpContents = make(QStringLiteral("Inhalt"), "mnuHelpContents");
+    mnuShowAssistant = make(QStringLiteral("Assistent zeigen..."), "mnuShowAssistant");
+    mnuWebsite = make(QStringLiteral("%1 im WWW").arg(product), "mnuWebsite");
+    mnuAbout = make(QStringLiteral("Info..."), "mnuAbout");
+    mnuCheckRecent = make(QStringLiteral("Überprüfen"), "mnuCheckRecent");
+
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuShowToolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
+    connect(mnuHelpContents, &QAction::triggered, this, [this]() { ShowHelp(HelpTopics::kContents); });
+    connect(mnuShowAssistant, &QAction::triggered, this, &TMain::showStartAssistant);
+    connect(mnuWebsite, &QAction::triggered, this, []() { QDesktopServices::openUrl(QUrl(productWebSite())); });
+    connect(mnuAbout, &QAction::triggered, this, &TMain::showAbout);
+    connect(mnuCheckRecent, &QAction::triggered, this, &TMain::checkRecentFiles);
+}
+
+void TMain::createMenus()
+{
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
+    m_fileMenu->addAction(mnuNewProject);
+    m_fileMenu->addAction(mnuOpenProject);
+    m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Projekt neu öffnen"));
+    m_recentMenu->setObjectName(QStringLiteral("mnuReopen"));
+    m_fileMenu->addAction(mnuSaveProject);
+    m_fileMenu->addAction(mnuSaveProjectAs);
+    m_fileMenu->addAction(mnuCloseProject);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(mnuSaveHtmlFiles);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(mnuExit);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    edit->addAction(mnuConfigureMetaTags);
+    edit->addAction(mnuProjectSettings);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+    view->addAction(mnuShowToolbar);
+    view->addAction(mnuShowAllFolders);
+    view->addAction(mnuFolderWindow);
+
+    QMenu *engines = menuBar()->addMenu(QStringLiteral("&Suchmaschinen"));
+    engines->addAction(mnuStartSubmit);
+    engines->addAction(mnuCancelSubmit);
+    engines->addAction(mnuShowReport);
+    engines->addSeparator();
+    engines->addAction(mnuManualSubmit);
+    engines->addAction(mnuVelnav);
+
+    QMenu *extras = menuBar()->addMenu(QStringLiteral("&Extras"));
+    extras->addAction(mnuScheduler);
+    extras->addAction(mnuOnlineUpdate);
+    extras->addAction(mnuFetchMail);
+
+    QMenu *config = menuBar()->addMenu(QStringLiteral("&Konfiguration"));
+    config->addAction(mnuProgramOptions);
+    config->addAction(mnuInternetOptions);
+    config->addAction(mnuReportOptions);
+    QMenu *style = config->addMenu(QStringLiteral("Style"));
+    style->addActions(mnuStyles);
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Werkzeuge"));
+    tools->addAction(mnuSourceCodeEditor);
+    tools->addAction(mnuShrinker);
+    tools->addAction(mnuLinkChecker);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&?"));
+    help->addAction(mnuHelpContents);
+    help->addAction(mnuShowAssistant);
+    help->addAction(mnuOnlineUpdate);
+    help->addAction(mnuWebsite);
+    help->addSeparator();
+    help->addAction(mnuAbout);
+
+    rebuildRecentMenu();
+}
+
+void TMain::createToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("Werkzeugleiste"));
+    m_toolBar->setObjectName(QStringLiteral("MainToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->addAction(mnuNewProject);
+    m_toolBar->addAction(mnuOpenProject);
+    m_toolBar->addAction(mnuSaveProject);
+    m_toolBar->addAction(mnuCloseProject);
+    m_toolBar->addAction(mnuSaveHtmlFiles);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(mnuShowAllFolders);
+    m_toolBar->addAction(mnuScheduler);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(mnuOnlineUpdate);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(mnuSourceCodeEditor);
+    m_toolBar->addAction(mnuShrinker);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(mnuHelpContents);
+}
+
+void TMain::createStatusBar()
+{
+    for (int i = 0; i < 3; ++i) {
+        auto *panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_statusPanels.append(panel);
+    }
+    m_statusPanels[0]->setMinimumWidth(200);
+    m_statusPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusPanels[1]->setAlignment(Qt::AlignCenter);
+    m_statusPanels[1]->setMinimumWidth(50);
+    statusBar()->addWidget(m_statusPanels[0], 1);
+    statusBar()->addPermanentWidget(m_statusPanels[1]);
+    statusBar()->addPermanentWidget(m_statusPanels[2]);
+    statusBar()->setSizeGripEnabled(true);
+}
+
+QLabel *TMain::statusPanel(int index) const
+{
+    return m_statusPanels.value(index);
+}
+
+void TMain::createTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(programIcon(), this);
+    m_tray->setToolTip(QStringLiteral("Velmara aktiv"));
+    auto *menu = new QMenu(this);
+    QAction *show = menu->addAction(QStringLiteral("Anzeigen"));
+    menu->addAction(QStringLiteral("Beenden"), this, &QWidget::close);
+    connect(menu, &QMenu::aboutToShow, this, [this, show]() { show->setEnabled(isMinimized() || !isVisible()); });
+    connect(show, &QAction::triggered, this, &TMain::restoreFromTray);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            restoreFromTray();
+    });
+    m_tray->setContextMenu(menu);
+    m_tray->show();
+}
+
+void TMain::SetStatusText(const QString &text)
+{
+    QLabel *panel = statusPanel(0);
+    const QString shown = text.isEmpty() ? kReady : text;
+    panel->setToolTip(shown);
+    panel->setText(panel->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(panel->width() - 8, 200)));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMain::UpdateClock()
+{
+    statusPanel(2)->setText(DateTimeUtils::formatDateTime(QStringLiteral("dddddd tt "), DateTimeUtils::now()));
+}
+
+void TMain::UpdateCommandStates()
+{
+    // Without a project window no project is changed: the marker stays empty.
+    statusPanel(1)->setText(mnuSaveProject->isEnabled() ? QStringLiteral("ÄND") : QString());
+}
+
+void TMain::LockUserInterface(bool locked)
+{
+    m_toolBar->setEnabled(!locked);
+    for (QAction *menu : menuBar()->actions())
+        menu->setEnabled(!locked);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMain::AddToRecentFiles(const QString &path)
+{
+    if (path.isEmpty() || m_recent.GetItemIndexByFileName(path) >= 0)
+        return;
+    m_recent.Add(TMRUList::captionFor(path), path);
+    rebuildRecentMenu();
+}
+
+void TMain::rebuildRecentMenu()
+{
+    m_recentMenu->clear();
+    m_recentMenu->addAction(mnuCheckRecent);
+    m_recentMenu->addSeparator();
+    for (const TMenuEntry &entry : m_recent.entries()) {
+        QAction *a = m_recentMenu->addAction(entry.Caption);
+        a->setData(entry.FileName);
+        a->setToolTip(entry.FileName);
+        // Opening a recent project comes with the project commands.
+        a->setEnabled(mnuOpenProject->isEnabled());
+    }
+    m_recentMenu->setEnabled(m_recent.count() > 0);
+}
+
+void TMain::checkRecentFiles()
+{
+    const int removed = m_recent.RemoveMissing();
+    rebuildRecentMenu();
+    WMsgBox(removed > 0 ? QStringLiteral("Einige Dateien wurden gelöscht.")
+                        : QStringLiteral("Alle Dateiangaben sind in Ordnung."),
+            QStringLiteral("Velmara"), mkInformation, mbOK);
+}
+
+void TMain::ShowHelp(int context)
+{
+    HelpWindow::showTopic(context);
+}
+
+void TMain::saveProgramSettings()
+{
+    Settings->SaveProgramSettings();
+}
+
+void TMain::applyStyle(int style)
+{
+    StyleDataModule::apply(style, Settings->ProgramSettings.MenuFont);
+    if (style >= 0 && style < mnuStyles.size())
+        mnuStyles.at(style)->setChecked(true);
+}
+
+void TMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstShow)
+        firstShow();
+    if (m_destroying)
+        return;
+    m_toolBar->setVisible(Settings->ProgramSettings.ShowToolbar);
+    UpdateClock();
+    m_clock.start(1000);
+    // Asked once the window is up, not from inside the show.
+    if (!m_updateQuestionPending) {
+        m_updateQuestionPending = true;
+        QTimer::singleShot(0, this, &TMain::askForOnlineUpdate);
+    }
+}
+
+void TMain::firstShow()
+{
+    m_firstShow = false;
+    applyStyle(Settings->ProgramSettings.ProgramStyle);
+    m_recent.ReadFromRegistry(*Settings);
+    rebuildRecentMenu();
+    m_placement->Restore(false);
+    if (m_splash)
+        m_splash->closeWhenReady();
+    delete m_splash;
+
+    if (Settings->ProgramSettings.FirstHelp) {
+        TWelcomeDlg welcome(this);
+        if (welcome.exec() == QDialog::Accepted) {
+            Settings->ProgramSettings.FirstHelp = false;
+            saveProgramSettings();
+        } else {
+            // Declining ends the program through the normal closing path.
+            QTimer::singleShot(0, this, &QWidget::close);
+            m_destroying = true;
+            return;
+        }
+    }
+    if (Settings->ProgramSettings.FirstAssistentVisible)
+        QTimer::singleShot(100, this, &TMain::showStartAssistant);
+    m_toolBar->setVisible(Settings->ProgramSettings.ShowToolbar);
+}
+
+void TMain::askForOnlineUpdate()
+{
+    m_updateQuestionPending = false;
+    if (m_destroying)
+        return;
+    const TDateTime now = DateTimeUtils::now();
+    if (DateTimeUtils::daysBetween(now, Settings->ProgramSettings.LastUpdate) <= 30)
+        return;
+    const int answer = WMsgBox(QStringLiteral("Die letzte Ausführung des Online-Updates liegt mehr als 30 Tage zurück.")
+                                   + QStringLiteral("\r\r")
+                                   + QStringLiteral("Möchten Sie jetzt nachschauen ob neue Updates verfügbar sind?"),
+                               QStringLiteral("Velmara"), mkConfirmation, mbYesNo);
+    if (answer == mrYes) {
+        if (mnuOnlineUpdate->isEnabled())
+            mnuOnlineUpdate->trigger();
+    } else {
+        Settings->ProgramSettings.LastUpdate = now;
+        saveProgramSettings();
+    }
+}
+
+void TMain::showStartAssistant()
+{
+    if (m_assistant)
+        return;
+    const bool before = Settings->ProgramSettings.FirstAssistentVisible;
+    TWelcomeWnd assistant({mnuNewProject, mnuOpenProject, mnuProgramOptions, mnuInternetOptions,
+                           mnuReportOptions, mnuOnlineUpdate},
+                          before, this);
+    m_assistant = &assistant;
+    assistant.exec();
+    m_assistant = nullptr;
+    if (assistant.showAtStart() != before) {
+        Settings->ProgramSettings.FirstAssistentVisible = assistant.showAtStart();
+        saveProgramSettings();
+    }
+}
+
+void TMain::clockTick()
+{
+    if (m_destroying)
+        return;
+    UpdateClock();
+    const bool toolbarVisible = m_toolBar->isVisible();
+    mnuShowToolbar->setChecked(toolbarVisible);
+    // A hidden (minimized to tray) window reports its toolbar hidden too: only a shown window counts.
+    if (isVisible() && toolbarVisible != Settings->ProgramSettings.ShowToolbar) {
+        Settings->ProgramSettings.ShowToolbar = toolbarVisible;
+        saveProgramSettings();
+    }
+}
+
+void TMain::restoreFromTray()
+{
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void TMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray) {
+        // With a notification area the program lives on as its icon.
+        QTimer::singleShot(0, this, &QWidget::hide);
+    }
+}
+
+void TMain::closeEvent(QCloseEvent *event)
+{
+    // A disabled "Datei" menu means a long operation runs: no closing now.
+    if (!m_fileMenu->menuAction()->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    m_clock.stop();
+    event->accept();
+    destroyObjects();
+}
+
+void TMain::destroyObjects()
+{
+    if (m_destroyed || m_loadFailed)
+        return;
+    m_destroyed = true;
+    m_destroying = true;
+    HelpWindow::closeAll();
+    if (m_tray)
+        m_tray->hide();
+    m_clock.stop();
+    if (!m_firstShow)
+        m_placement->Save(false);
+    m_recent.WriteToRegistry(*Settings);
+    m_recent.RemoveAll();
+}
+
+void TMain::showAbout()
+{
+    const QString text = QStringLiteral(
+        "<p><b>%1</b><br>Version %2<br>vom %3</p>"
+        "<p><a href=\"%4\">%4</a><br><a href=\"mailto:support@velmara.de\">support@velmara.de</a></p>"
+        "<p>System: %5 %6<br>Kernel: %7<br>Computer: %8<br>Qt %9</p>")
+        .arg(QLatin1String(kProductName), QLatin1String(kProgramVersion), QStringLiteral(__DATE__), productWebSite(),
+             QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture(), QSysInfo::kernelVersion(),
+             QSysInfo::machineHostName().isEmpty() ? QStringLiteral("n/a") : QSysInfo::machineHostName(),
+             QLatin1String(qVersion()));
+    QMessageBox about(QMessageBox::NoIcon, QStringLiteral("Über %1").arg(QLatin1String(kProductName)), text,
+                      QMessageBox::Ok, this);
+    about.setTextFormat(Qt::RichText);
+    about.setIconPixmap(programIcon().pixmap(64, 64));
+    about.exec();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "shell/MRUList.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QToolBar;
+class TEnginesClass;
+class TRePosApp;
+class TRegistrySettings;
+class TStartWindow;
+class TWelcomeWnd;
+
+// The main window: composition root and the program's only top-level window.
+// It owns the program-wide objects and carries the commands, the menu bar,
+// the toolbar, the status bar and the notification-area icon.
+class TMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Creates the owned objects in their order and loads settings and the
+    // engine database. When the database cannot be read, loadFailed() is
+    // true and the window must not be shown.
+    explicit TMain(const QStringList &arguments, QWidget *parent = nullptr);
+    ~TMain() override;
+
+    bool loadFailed() const { return m_loadFailed; }
+
+    std::unique_ptr<TRegistrySettings> Settings;
+    std::unique_ptr<TEnginesClass> Engines;
+
+    // Shows text in the first status panel; empty shows "Bereit.".
+    void SetStatusText(const QString &text);
+    void UpdateClock();
+    void UpdateCommandStates();
+    void LockUserInterface(bool locked);
+    void AddToRecentFiles(const QString &path);
+    void ShowHelp(int context);
+
+    // The commands, one action each, shared by menu, toolbar and assistant.
+    QAction *mnuNewProject = nullptr;
+    QAction *mnuOpenProject = nullptr;
+    QAction *mnuSaveProject = nullptr;
+    QAction *mnuSaveProjectAs = nullptr;
+    QAction *mnuCloseProject = nullptr;
+    QAction *mnuSaveHtmlFiles = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuConfigureMetaTags = nullptr;
+    QAction *mnuProjectSettings = nullptr;
+    QAction *mnuShowToolbar = nullptr;
+    QAction *mnuShowAllFolders = nullptr;
+    QAction *mnuFolderWindow = nullptr;
+    QAction *mnuStartSubmit = nullptr;
+    QAction *mnuCancelSubmit = nullptr;
+    QAction *mnuShowReport = nullptr;
+    QAction *mnuManualSubmit = nullptr;
+    QAction *mnuVelnav = nullptr;
+    QAction *mnuScheduler = nullptr;
+    QAction *mnuOnlineUpdate = nullptr;
+    QAction *mnuFetchMail = nullptr;
+    QAction *mnuProgramOptions = nullptr;
+    QAction *mnuInternetOptions = nullptr;
+    QAction *mnuReportOptions = nullptr;
+    QList<QAction *> mnuStyles;
+    QAction *mnuSourceCodeEditor = nullptr;
+    QAction *mnuShrinker = nullptr;
+    QAction *mnuLinkChecker = nullptr;
+    QAction *mnuHelpContents = nullptr;
+    QAction *mnuShowAssistant = nullptr;
+    QAction *mnuWebsite = nullptr;
+    QAction *mnuAbout = nullptr;
+    QAction *mnuCheckRecent = nullptr;
+
+    QMenu *fileMenu() const { return m_fileMenu; }
+    QMenu *recentMenu() const { return m_recentMenu; }
+    TMRUList &recentFiles() { return m_recent; }
+    QToolBar *mainToolBar() const { return m_toolBar; }
+    QLabel *statusPanel(int index) const;
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // The start assistant while it is open.
+    TWelcomeWnd *startAssistant() const { return m_assistant; }
+
+    // The product's web site, the target of "%s im WWW".
+    static QString productWebSite();
+
+public Q_SLOTS:
+    void showStartAssistant();
+    void restoreFromTray();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createTrayIcon();
+    void firstShow();
+    void clockTick();
+    void askForOnlineUpdate();
+    void applyStyle(int style);
+    void rebuildRecentMenu();
+    void checkRecentFiles();
+    void showAbout();
+    void destroyObjects();
+    void saveProgramSettings();
+
+    bool m_loadFailed = false;
+    bool m_firstShow = true;
+    bool m_destroying = false;
+    bool m_destroyed = false;
+    bool m_updateQuestionPending = false;
+    QTimer m_clock;
+    QPointer<TStartWindow> m_splash;
+    QPointer<TWelcomeWnd> m_assistant;
+    TRePosApp *m_placement = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_recentMenu = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QList<QLabel *> m_statusPanels;
+    QSystemTrayIcon *m_tray = nullptr;
+    TMRUList m_recent;
+};

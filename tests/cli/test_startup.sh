@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Start-up of the real program: a database that cannot be read ends it with
+# exit code 1 after its box; a second instance reports and ends with 0.
+set -u
+bin=$1
+work=$(mktemp -d)
+trap 'kill $first 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+export QT_QPA_PLATFORM=offscreen VELMARA_MSGBOX_ANSWERS=ok
+mkdir -p "$XDG_CONFIG_HOME/Velmara" "$XDG_RUNTIME_DIR" "$work/baddata"
+chmod 700 "$XDG_RUNTIME_DIR"
+fail=0
+check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+
+conf=$XDG_CONFIG_HOME/Velmara/1.0.conf
+write_conf() { # DataPath
+    cat > "$conf" <<CONF
+[Options]
+DataPath=$1
+FirstHelp=0
+FirstAssistentVisible=0
+LastUpdate=$(( $(date +%s) / 86400 + 25569 )).0
+CONF
+}
+
+# A database with the wrong magic.
+printf 'NOTAVELMARADB12345678' > "$work/baddata/Velmara.vlr"
+printf '[NOVALUES]\n[TRIM]\n' > "$work/baddata/Velmara.ini"
+write_conf "$work/baddata"
+timeout 60 "$bin/velmara" > "$work/out1" 2> "$work/err1"
+rc=$?
+check "bad database exits with 1 (got $rc)" "[ $rc -eq 1 ]"
+check "bad database shows the version message" "grep -q 'ist keine Datei, die für Velmara in dieser Version angelegt wurde' '$work/err1'"
+
+# A missing database.
+write_conf "$work/nothing-here"
+timeout 60 "$bin/velmara" > /dev/null 2> "$work/err2"
+rc=$?
+check "missing database exits with 1 (got $rc)" "[ $rc -eq 1 ]"
+check "missing database asks to reinstall" "grep -q 'nicht öffnen. Installieren Sie Velmara neu!' '$work/err2'"
+
+# The shipped database: the first instance runs, a second one ends at once.
+write_conf ""
+"$bin/velmara" > "$work/out3" 2> "$work/err3" &
+first=$!
+for _ in $(seq 1 100); do
+    ls "$XDG_RUNTIME_DIR"/Velmara32.socket > /dev/null 2>&1 && break
+    sleep 0.1
+done
+timeout 60 "$bin/velmara" > /dev/null 2> "$work/err4"
+rc=$?
+check "second instance exits with 0 (got $rc)" "[ $rc -eq 0 ]"
+check "second instance says so" "grep -q 'Velmara läuft bereits! Nutzen Sie die vorhandene Instanz.' '$work/err4'"
+check "first instance still runs" "kill -0 $first"
+kill $first; wait $first 2>/dev/null
+[ $fail -eq 0 ] && echo "startup: all checks passed"
+exit $fail
