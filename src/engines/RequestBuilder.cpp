@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <cstring>
+
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
@@ -218,6 +220,25 @@ QByteArray directiveValue(Kind kind, QByteArray parameter)
         DateTimeUtils::formatDateTime(Cp1252::toUnicode(parameter), QDateTime::currentDateTime()));
 }
 
+// Where needle first occurs in text from position from, -1 if nowhere. The
+// placeholders all start with '<', which templates hold seldom: looking for
+// that byte first is much quicker than a general substring search.
+qsizetype findLiteral(const QByteArray &text, const char *needle, qsizetype needleLen, qsizetype from)
+{
+    const char *begin = text.constData();
+    const char *end = begin + text.size();
+    const char *p = begin + from;
+    while (end - p >= needleLen) {
+        p = static_cast<const char *>(std::memchr(p, needle[0], size_t(end - p - needleLen + 1)));
+        if (!p)
+            return -1;
+        if (std::memcmp(p, needle, size_t(needleLen)) == 0)
+            return p - begin;
+        ++p;
+    }
+    return -1;
+}
+
 // The working text, and for each of its bytes whether it comes from the
 // template (1) or was inserted (0).
 struct WorkingText
@@ -340,10 +361,10 @@ QByteArray BuildRequest(const QByteArray &templateText, const TProjectURL &urlEn
             ph.kind == Kind::RandomNumber || ph.kind == Kind::CurrentDate || ph.kind == Kind::CurrentTime;
         QByteArray value;
         bool haveValue = false;
-        qsizetype pos = work.text.indexOf(ph.name);
+        qsizetype pos = findLiteral(work.text, ph.name, nameLen, 0);
         while (pos >= 0) {
             if (ph.kind == Kind::TemplateOnly && !work.isTemplateText(pos, nameLen)) {
-                pos = work.text.indexOf(ph.name, pos + 1);
+                pos = findLiteral(work.text, ph.name, nameLen, pos + 1);
                 continue;
             }
             if (isDirective) {
@@ -358,7 +379,7 @@ QByteArray BuildRequest(const QByteArray &templateText, const TProjectURL &urlEn
                 if (close >= 0 && !parameter.isEmpty())
                     v = EncodeValue(directiveValue(ph.kind, parameter), raw);
                 work.replace(pos, removed, v);
-                pos = work.text.indexOf(ph.name, pos + v.size());
+                pos = findLiteral(work.text, ph.name, nameLen, pos + v.size());
                 continue;
             }
             if (!haveValue) {
@@ -367,7 +388,7 @@ QByteArray BuildRequest(const QByteArray &templateText, const TProjectURL &urlEn
                 haveValue = true;
             }
             work.replace(pos, nameLen, value);
-            pos = work.text.indexOf(ph.name, pos + value.size());
+            pos = findLiteral(work.text, ph.name, nameLen, pos + value.size());
         }
     }
     return work.text;
