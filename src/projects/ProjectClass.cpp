@@ -150,6 +150,36 @@ void cutUrl(TProjectURL &url)
     cutField(url.StartPage);
 }
 
+void cutImageTexts(TProjectOptionsImage &o)
+{
+    cutField(o.ProjectName);
+    cutField(o.Comment);
+    cutField(o.WebFolder);
+    cutField(o.FileName);
+    cutField(o.EMail);
+    cutField(o.PageTitle);
+    cutField(o.ShortDescription);
+    cutField(o.Description);
+    cutField(o.Keywords);
+    cutField(o.Anrede);
+    cutField(o.Firma);
+    cutField(o.Vorname);
+    cutField(o.Nachname);
+    cutField(o.Strasse);
+    cutField(o.Ort);
+    cutField(o.PLZ);
+    cutField(o.Bundesland);
+    cutField(o.Land);
+    cutField(o.VorwahlInternational);
+    cutField(o.VorwahlNational);
+    cutField(o.Telefonnummer);
+    cutField(o.FAXNum);
+    cutField(o.UserName);
+    cutField(o.Password);
+    cutField(o.Sprache);
+    cutField(o.EngineDatabaseDate);
+}
+
 QString foldedName(const QString &name)
 {
     return name.toCaseFolded();
@@ -204,32 +234,7 @@ QString TProject::saveFailedText()
 
 void TProject::cutTexts(TProjectOptions &o)
 {
-    cutField(o.ProjectName);
-    cutField(o.Comment);
-    cutField(o.WebFolder);
-    cutField(o.FileName);
-    cutField(o.EMail);
-    cutField(o.PageTitle);
-    cutField(o.ShortDescription);
-    cutField(o.Description);
-    cutField(o.Keywords);
-    cutField(o.Anrede);
-    cutField(o.Firma);
-    cutField(o.Vorname);
-    cutField(o.Nachname);
-    cutField(o.Strasse);
-    cutField(o.Ort);
-    cutField(o.PLZ);
-    cutField(o.Bundesland);
-    cutField(o.Land);
-    cutField(o.VorwahlInternational);
-    cutField(o.VorwahlNational);
-    cutField(o.Telefonnummer);
-    cutField(o.FAXNum);
-    cutField(o.UserName);
-    cutField(o.Password);
-    cutField(o.Sprache);
-    cutField(o.EngineDatabaseDate);
+    cutImageTexts(o.image());
     for (TProjectURL &url : o.URLs)
         cutUrl(url);
 }
@@ -363,10 +368,7 @@ bool TProject::projectData(const TProjectSettings &record, QByteArray &data)
 {
     // The fixed part as it goes to the file: texts cut, the password protected.
     TProjectOptionsImage image = record.image();
-    TProjectOptions cut;
-    cut.image() = image;
-    cutTexts(cut);
-    image = cut.image();
+    cutImageTexts(image);
 
     QString accountPassword;
     QString ftpPassword;
@@ -447,10 +449,14 @@ bool TProject::readProjectFile(TProjectSettings &record)
     QFile file(path);
     bool ok = !path.isEmpty() && file.open(QIODevice::ReadOnly);
     QByteArray data;
-    if (ok) {
-        data = file.read(kMaxProjectFileSize + 1);
-        ok = data.size() <= kMaxProjectFileSize && file.error() == QFileDevice::NoError;
+    // Read in pieces: a path to a device or a huge file must not make it allocate beyond the cap.
+    char buffer[64 * 1024];
+    qint64 n = 0;
+    while (ok && (n = file.read(buffer, sizeof buffer)) > 0) {
+        data.append(buffer, n);
+        ok = data.size() <= kMaxProjectFileSize;
     }
+    ok = ok && n == 0;
     if (ok)
         ok = parseProjectData(data, record);
     // A moved file is saved back where it was opened from, whatever block 1 says.

@@ -18,7 +18,8 @@ class TFolderPrompt
 public:
     virtual ~TFolderPrompt() = default;
     // Shows the folder dialog with title, starting at startFolder; returns the
-    // chosen folder, or an empty text when the user cancelled.
+    // chosen folder, or an empty text when the user cancelled. The project
+    // cannot open without its folder, so it is asked again until it gives one.
     virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
 };
 

@@ -696,6 +696,11 @@ TEST_F(ProjectFileTest, FailedLoadShowsNothing)
     record = std::make_unique<TProjectSettings>();
     record->setProjectFilePath(path(QStringLiteral("none.vlp")));
     EXPECT_FALSE(project.LoadProject(std::move(record), tree));
+
+    // A device that never ends is given up at the size cap, not read forever.
+    TProjectSettings endless;
+    endless.setProjectFilePath(QStringLiteral("/dev/zero"));
+    EXPECT_FALSE(TProject::readProjectFile(endless));
 }
 
 // ---------------------------------------------------------------------------
