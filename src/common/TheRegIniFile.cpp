@@ -21,7 +21,7 @@ QString TTheRegIniFile::keyOf(const QString &group, const QString &name)
 bool TTheRegIniFile::checkNames(Need need)
 {
     if (m_area.isEmpty() || (need == Need::AreaAndSection && m_section.isEmpty())) {
-        WMsgBox(QStringLiteral("Bitte Area und Section angeben."), QString(), mkInformation, mbOK);
+        WMsgBox(QStringLiteral("Bitte Area und Section angeben."), QStringLiteral("Velmara"), mkInformation, mbOK);
         return false;
     }
     return true;
@@ -42,6 +42,8 @@ QSettings *TTheRegIniFile::store(QString &group)
         return nullptr;
     if (!m_settings || m_openRoot != m_root || m_openOrganization != target.organization
         || m_openApplication != target.application) {
+        if (m_settings && m_pending && !flush())
+            m_updateFailed = true;
         m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                  target.organization, target.application);
         m_openRoot = m_root;
@@ -53,6 +55,16 @@ QSettings *TTheRegIniFile::store(QString &group)
 
 bool TTheRegIniFile::commit()
 {
+    if (m_updateDepth == 0)
+        return flush();
+    m_pending = true;
+    const QFileInfo file(m_settings->fileName());
+    return !(file.exists() && !file.isWritable());
+}
+
+bool TTheRegIniFile::flush()
+{
+    m_pending = false;
     const QFileInfo file(m_settings->fileName());
     bool ok = !(file.exists() && !file.isWritable());
     if (ok) {
@@ -65,11 +77,20 @@ bool TTheRegIniFile::commit()
     return ok;
 }
 
-QString TTheRegIniFile::storeFileName()
+void TTheRegIniFile::beginUpdate()
 {
-    QString group;
-    QSettings *settings = store(group);
-    return settings ? settings->fileName() : QString();
+    if (m_updateDepth++ == 0)
+        m_updateFailed = false;
+}
+
+bool TTheRegIniFile::endUpdate()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0)
+        return true;
+    if (m_settings && m_pending && !flush())
+        m_updateFailed = true;
+    m_errorCode = m_updateFailed ? 5 : 0;
+    return !m_updateFailed;
 }
 
 QString TTheRegIniFile::ReadString(const QString &name, const QString &def)

@@ -54,8 +54,11 @@ public:
     // Removes one value of the key.
     void DeleteValue(const QString &name);
 
-    // The file the current key lives in (empty when Area is unusable).
-    QString storeFileName();
+    // Between these two, writes and erasures are collected and stored at once
+    // by the last endUpdate(), which sets ErrorCode 5 when that fails: a group
+    // of values costs one file write instead of one per value.
+    void beginUpdate();
+    bool endUpdate();
 
 private:
     enum class Need { AreaAndSection, AreaOnly };
@@ -64,8 +67,10 @@ private:
     // The store of the current path, opened once per store; nullptr when the
     // path names no store. group receives the key's group inside the store.
     QSettings *store(QString &group);
-    // Writes pending changes; false (and the store dropped) when they could not be written.
+    // Stores pending changes unless an update is running; false when they
+    // could not be written.
     bool commit();
+    bool flush();
     static QString keyOf(const QString &group, const QString &name);
 
     RegRoot m_root = RegRoot::CurrentUser;
@@ -77,4 +82,7 @@ private:
     RegRoot m_openRoot = RegRoot::CurrentUser;
     QString m_openOrganization;
     QString m_openApplication;
+    int m_updateDepth = 0;
+    bool m_pending = false;
+    bool m_updateFailed = false;
 };

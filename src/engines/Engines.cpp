@@ -49,23 +49,35 @@ struct Scramble
     }
 };
 
+// CP1252 byte to UTF-16, as a table: the reader decodes while it unscrambles.
+struct DecodeTable
+{
+    char16_t unit[256];
+
+    DecodeTable()
+    {
+        for (int b = 0; b < 256; ++b)
+            unit[b] = Cp1252::decodeByte(quint8(b)).unicode();
+    }
+};
+
 bool readText(ByteReader &r, const Scramble &s, QString &out)
 {
+    static const DecodeTable table;
     const quint16 n = r.u16();
     if (!r.has(n)) {
         r.fail();
         return false;
     }
-    QByteArray plain(n, Qt::Uninitialized);
+    out = QString(n, Qt::Uninitialized);
     const auto *in = reinterpret_cast<const quint8 *>(r.current());
-    char *to = plain.data();
+    QChar *to = out.data();
     for (int i = 0, k = 0; i < n; ++i) {
-        to[i] = char(quint8(in[i] - s.offset[k]));
+        to[i] = QChar(table.unit[quint8(in[i] - s.offset[k])]);
         if (++k == kKeySize)
             k = 0;
     }
     r.skip(n);
-    out = Cp1252::toUnicode(plain);
     return true;
 }
 

@@ -237,8 +237,9 @@ void TRegistrySettings::loadRASOptions()
     s.ShutDown = readBool(QStringLiteral("ShutDown"), false);
 }
 
-void TRegistrySettings::SaveProgramSettings()
+bool TRegistrySettings::SaveProgramSettings()
 {
+    m_reg.beginUpdate();
     TProgramSettings &s = ProgramSettings;
 
     target(kPersonalsArea, QStringLiteral("Personals"));
@@ -267,16 +268,20 @@ void TRegistrySettings::SaveProgramSettings()
     m_reg.WriteInteger(QStringLiteral("AutoCatWidth"), s.AutoCatWidth);
     m_reg.WriteInteger(QStringLiteral("ManCatWidth"), s.ManCatWidth);
     m_reg.WriteBool(QStringLiteral("VelmaraBrowserWarn"), s.VelmaraBrowserWarn);
+    return m_reg.endUpdate();
 }
 
-void TRegistrySettings::SaveSchedulerEnabled()
+bool TRegistrySettings::SaveSchedulerEnabled()
 {
+    m_reg.beginUpdate();
     target(kArea, QStringLiteral("Options"));
     m_reg.WriteBool(QStringLiteral("SchedulerEnabled"), ProgramSettings.SchedulerEnabled);
+    return m_reg.endUpdate();
 }
 
-void TRegistrySettings::SaveInternetSettings()
+bool TRegistrySettings::SaveInternetSettings()
 {
+    m_reg.beginUpdate();
     const TInternetSettings &s = InternetSettings;
     target(kArea, QStringLiteral("Internet Settings"));
     m_reg.WriteBool(QStringLiteral("UserProxy"), s.UserProxy);
@@ -294,10 +299,12 @@ void TRegistrySettings::SaveInternetSettings()
     m_reg.WriteString(QStringLiteral("Port"), s.POP3.Port);
     m_reg.WriteString(QStringLiteral("Username"), s.POP3.Username);
     m_reg.WriteBool(QStringLiteral("DeleteMails"), s.POP3.DeleteMails);
+    return m_reg.endUpdate();
 }
 
-void TRegistrySettings::SaveReportSettings()
+bool TRegistrySettings::SaveReportSettings()
 {
+    m_reg.beginUpdate();
     const TBusinessServiceReportSettings &s = ReportSettings;
     target(kArea, QStringLiteral("Report Settings"));
     m_reg.WriteString(QStringLiteral("LogoGif"), s.LogoGif);
@@ -305,10 +312,12 @@ void TRegistrySettings::SaveReportSettings()
     m_reg.WriteBool(QStringLiteral("IsHTML"), s.IsHTML);
     m_reg.WriteString(QStringLiteral("URL"), s.URL);
     m_reg.WriteString(QStringLiteral("ReportDirectory"), s.ReportDirectory);
+    return m_reg.endUpdate();
 }
 
-void TRegistrySettings::SaveRASOptions()
+bool TRegistrySettings::SaveRASOptions()
 {
+    m_reg.beginUpdate();
     const TRASOptions &s = RASOptions;
     target(kArea, QStringLiteral("Connection"));
     m_reg.WriteBool(QStringLiteral("UseDialupNetwork"), s.UseDialupNetwork);
@@ -317,6 +326,7 @@ void TRegistrySettings::SaveRASOptions()
     m_reg.WriteString(QStringLiteral("UserName"), s.UserName);
     writePassword(QStringLiteral("Password"), s.Password);
     m_reg.WriteBool(QStringLiteral("ShutDown"), s.ShutDown);
+    return m_reg.endUpdate();
 }
 
 void TRegistrySettings::LoadSchedulerEntries(TStringArray &list)
@@ -325,12 +335,14 @@ void TRegistrySettings::LoadSchedulerEntries(TStringArray &list)
     list = readNumbered(QStringLiteral("S"));
 }
 
-void TRegistrySettings::SaveSchedulerEntries(const TStringArray &list)
+bool TRegistrySettings::SaveSchedulerEntries(const TStringArray &list)
 {
+    m_reg.beginUpdate();
     target(kArea, QStringLiteral("Scheduler"));
     m_reg.EraseSection(true);
     for (int i = 0; i < list.size(); ++i)
         m_reg.WriteString(QStringLiteral("S") + QString::number(i), list.at(i));
+    return m_reg.endUpdate();
 }
 
 void TRegistrySettings::ClearSchedulerEntries(TStringArray &list)
@@ -354,14 +366,16 @@ QVector<TRecentFileEntry> TRegistrySettings::LoadRecentFiles()
     return entries;
 }
 
-void TRegistrySettings::SaveRecentFiles(const QVector<TRecentFileEntry> &entries)
+bool TRegistrySettings::SaveRecentFiles(const QVector<TRecentFileEntry> &entries)
 {
+    m_reg.beginUpdate();
     target(kArea, QStringLiteral("RecentFiles"));
     m_reg.EraseSection(true);
     for (int i = int(entries.size()) - 1; i >= 0; --i) {
         const TRecentFileEntry &e = entries.at(i);
         m_reg.WriteString(QStringLiteral("F") + QString::number(i), e.Caption + kRecentSeparator + e.FileName);
     }
+    return m_reg.endUpdate();
 }
 
 QString TRegistrySettings::DataPath() const

@@ -111,22 +111,24 @@ public:
     TBusinessServiceReportSettings ReportSettings;
     TRASOptions RASOptions;
 
-    void SaveProgramSettings();
-    void SaveSchedulerEnabled();
-    void SaveInternetSettings();
-    void SaveReportSettings();
-    void SaveRASOptions();
+    // Each save writes its group at once; false when the store could not be
+    // written (the values in memory stay as they are).
+    bool SaveProgramSettings();
+    bool SaveSchedulerEnabled();
+    bool SaveInternetSettings();
+    bool SaveReportSettings();
+    bool SaveRASOptions();
 
     // The scheduler's entries as their stored texts, "S0" first.
     void LoadSchedulerEntries(TStringArray &list);
     // Replaces every stored entry by the list.
-    void SaveSchedulerEntries(const TStringArray &list);
+    bool SaveSchedulerEntries(const TStringArray &list);
     // Empties the list and the store.
     void ClearSchedulerEntries(TStringArray &list);
 
     // The recent-projects list, the most recent entry first.
     QVector<TRecentFileEntry> LoadRecentFiles();
-    void SaveRecentFiles(const QVector<TRecentFileEntry> &entries);
+    bool SaveRecentFiles(const QVector<TRecentFileEntry> &entries);
 
     // "DataPath" with its trailing separator, or empty.
     QString DataPath() const;

@@ -59,7 +59,7 @@ private Q_SLOTS:
             dlg->declineButton()->click();
         });
         main.show();
-        QVERIFY(noticeShown);
+        QTRY_VERIFY(noticeShown);
         QTRY_VERIFY(!main.isVisible());
         QCOMPARE(stored(QStringLiteral("Options/FirstHelp")), QString()); // still due next time
     }
@@ -69,7 +69,7 @@ private Q_SLOTS:
         TMain main({});
         onNextModal<TWelcomeDlg>([](TWelcomeDlg *dlg) { dlg->acceptButton()->click(); });
         main.show();
-        QCOMPARE(stored(QStringLiteral("Options/FirstHelp")), QStringLiteral("0"));
+        QTRY_COMPARE(stored(QStringLiteral("Options/FirstHelp")), QStringLiteral("0"));
 
         bool assistantShown = false;
         onNextModal<TWelcomeWnd>([&](TWelcomeWnd *wnd) {
@@ -92,7 +92,7 @@ private Q_SLOTS:
     {
         settleSettings();
         QSettings s = SettingsLocation::open();
-        s.setValue(QStringLiteral("Options/LastUpdate"), QString::number(DateTimeUtils::now() - 31, 'f', 5));
+        s.setValue(QStringLiteral("Options/LastUpdate"), QString::number(DateTimeUtils::now() - 31.5, 'f', 5));
         s.sync();
         {
             TMain main({});
@@ -170,8 +170,10 @@ private Q_SLOTS:
         main.ShowHelp(96);
         QVERIFY(HelpWindow::instance());
         QCOMPARE(HelpWindow::instance()->currentPage(), QStringLiteral("projekt.html"));
+        QCOMPARE(HelpWindow::instance()->currentTitle(), QStringLiteral("Projekte"));
         main.mnuHelpContents->trigger();
         QCOMPARE(HelpWindow::instance()->currentPage(), QStringLiteral("index.html"));
+        QCOMPARE(HelpWindow::instance()->currentTitle(), QStringLiteral("Velmara Hilfe"));
         main.close();
         QTRY_VERIFY(!HelpWindow::instance());
     }

@@ -2,6 +2,7 @@
 
 #include "common/Tools.h"
 #include "shell/HelpTopics.h"
+#include "shell/gui/GuiResources.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
@@ -48,6 +49,7 @@ HelpWindow *HelpWindow::instance()
 
 HelpWindow *HelpWindow::showTopic(int context)
 {
+    GuiResources::init();
     if (!g_window)
         g_window = new HelpWindow();
     g_window->open(context);
@@ -66,6 +68,11 @@ void HelpWindow::closeAll()
 void HelpWindow::open(int context)
 {
     m_browser->setSource(QUrl(HelpTopics::urlFor(context)));
+}
+
+QString HelpWindow::currentTitle() const
+{
+    return m_browser->documentTitle();
 }
 
 QString HelpWindow::currentPage() const

@@ -18,6 +18,7 @@ public:
     static void closeAll();
 
     QString currentPage() const;
+    QString currentTitle() const;
 
 private:
     explicit HelpWindow(QWidget *parent = nullptr);

@@ -8,6 +8,7 @@
 #include "engines/Engines.h"
 #include "shell/HelpTopics.h"
 #include "shell/RegistrySettingsUnit.h"
+#include "shell/gui/GuiResources.h"
 #include "shell/gui/HelpWindow.h"
 #include "shell/gui/RePosApp.h"
 #include "shell/gui/StartWindow.h"
@@ -47,6 +48,7 @@ QString TMain::productWebSite()
 TMain::TMain(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
 {
+    GuiResources::init();
     setObjectName(QStringLiteral("Main"));
     // Caption, then the commands with the product name in them.
     setWindowTitle(QLatin1String(kProductName));
@@ -56,6 +58,11 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
     createMenus();
     createToolBar();
     createStatusBar();
+    // The project window fills the client area while a project is open.
+    auto *clientArea = new QWidget(this);
+    clientArea->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(clientArea);
+    resize(1024, 720);
 
     // The splash shows while the objects are made.
     m_splash = new TStartWindow();
@@ -365,14 +372,21 @@ void TMain::applyStyle(int style)
 void TMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (m_firstShow)
+    const bool first = m_firstShow;
+    if (first)
         firstShow();
     if (m_destroying)
         return;
     m_toolBar->setVisible(Settings->ProgramSettings.ShowToolbar);
     UpdateClock();
     m_clock.start(1000);
-    // Asked once the window is up, not from inside the show.
+    // The first show asks after its notice; later shows ask once the window is up.
+    if (!first)
+        queueUpdateQuestion();
+}
+
+void TMain::queueUpdateQuestion()
+{
     if (!m_updateQuestionPending) {
         m_updateQuestionPending = true;
         QTimer::singleShot(0, this, &TMain::askForOnlineUpdate);
@@ -389,22 +403,29 @@ void TMain::firstShow()
     if (m_splash)
         m_splash->closeWhenReady();
     delete m_splash;
+    // The notice comes once the window has painted behind it.
+    QTimer::singleShot(0, this, &TMain::firstShowNotice);
+}
 
+void TMain::firstShowNotice()
+{
+    if (m_destroying)
+        return;
     if (Settings->ProgramSettings.FirstHelp) {
         TWelcomeDlg welcome(this);
-        if (welcome.exec() == QDialog::Accepted) {
-            Settings->ProgramSettings.FirstHelp = false;
-            saveProgramSettings();
-        } else {
+        if (welcome.exec() != QDialog::Accepted) {
             // Declining ends the program through the normal closing path.
-            QTimer::singleShot(0, this, &QWidget::close);
             m_destroying = true;
+            close();
             return;
         }
+        Settings->ProgramSettings.FirstHelp = false;
+        saveProgramSettings();
     }
     if (Settings->ProgramSettings.FirstAssistentVisible)
         QTimer::singleShot(100, this, &TMain::showStartAssistant);
     m_toolBar->setVisible(Settings->ProgramSettings.ShowToolbar);
+    queueUpdateQuestion();
 }
 
 void TMain::askForOnlineUpdate()

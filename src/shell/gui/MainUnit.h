@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shell/MRUList.h"
+#include "shell/gui/StartWindow.h"
+#include "shell/gui/WelcomeWnd.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,8 +17,6 @@ class QToolBar;
 class TEnginesClass;
 class TRePosApp;
 class TRegistrySettings;
-class TStartWindow;
-class TWelcomeWnd;
 
 // The main window: composition root and the program's only top-level window.
 // It owns the program-wide objects and carries the commands, the menu bar,
@@ -107,6 +107,8 @@ private:
     void createStatusBar();
     void createTrayIcon();
     void firstShow();
+    void firstShowNotice();
+    void queueUpdateQuestion();
     void clockTick();
     void askForOnlineUpdate();
     void applyStyle(int style);
