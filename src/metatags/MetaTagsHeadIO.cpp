@@ -5,9 +5,11 @@
 #include "metatags/HtmlHead.h"
 #include "services/FtpClient.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace {
 
@@ -30,6 +32,30 @@ bool loadLocal(const QString &path, QByteArray *bytes)
         return false;
     *bytes = file.readAll();
     return file.error() == QFileDevice::NoError;
+}
+
+// QFile::moveToTrash of Qt 6.4 reports success when it cannot set up the
+// user's trash and then moves the file into "files/" below the working
+// folder. The trash folder is made first, and such a move is undone.
+bool moveToTrash(const QString &path)
+{
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    QDir().mkpath(trash + QStringLiteral("/files"));
+    QDir().mkpath(trash + QStringLiteral("/info"));
+    QString where;
+    if (!QFile::moveToTrash(path, &where))
+        return false;
+    if (QDir::isAbsolutePath(where))
+        return true;
+    const QString stray = QDir::current().absoluteFilePath(where);
+    QFile::rename(stray, path);
+    const QString info = QFileInfo(QFileInfo(stray).absolutePath()).absolutePath() + QStringLiteral("/info/")
+        + QFileInfo(stray).fileName() + QStringLiteral(".trashinfo");
+    QFile::remove(info);
+    // Only folders it left empty go.
+    QDir().rmdir(QFileInfo(stray).absolutePath());
+    QDir().rmdir(QFileInfo(info).absolutePath());
+    return false;
 }
 
 QByteArray upperName(const QString &name, HtmlFileEncoding encoding)
@@ -158,7 +184,7 @@ bool TMetaTagsClass::BackupFile(const QString &path)
     case 0:
         return true;
     case 1:
-        if (QFile::moveToTrash(path))
+        if (moveToTrash(path))
             return true;
         WMsgBox(QStringLiteral("Konnte ") + path + QStringLiteral(" nicht in den Papierkorb werfen!"),
                 QStringLiteral("Fehler"), mkError, mbOK);
