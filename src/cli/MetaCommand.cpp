@@ -139,6 +139,20 @@ bool parseOptions(const QStringList &args, bool writing, Options *o)
     return !o->paths.isEmpty() && (!writing || !o->sets.isEmpty());
 }
 
+// Bad addresses are bad usage: checked before any file is touched.
+bool checkAddresses(const Options &o)
+{
+    for (const QString &path : o.paths) {
+        FtpTarget t;
+        QString error;
+        if (isFtp(path) && !parseFtpUrl(path, &t, &error)) {
+            cliErr(QStringLiteral("meta: ") + error);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<TMetaTagsClass> openCatalogue(const Options &o)
 {
     auto catalogue = o.catalogueGiven ? std::make_unique<TMetaTagsClass>(o.catalogue) : std::make_unique<TMetaTagsClass>();
@@ -154,6 +168,8 @@ int readCommand(const QStringList &args)
         cliErr(QStringLiteral("usage: velmara-cli ") + QString::fromLatin1(kUsage));
         return cliBadInput;
     }
+    if (!checkAddresses(o))
+        return cliBadInput;
     const std::unique_ptr<TMetaTagsClass> catalogue = openCatalogue(o);
     if (!catalogue)
         return cliBadInput;
@@ -166,11 +182,7 @@ int readCommand(const QStringList &args)
         if (isFtp(path)) {
             FtpTarget t;
             QString error;
-            if (!parseFtpUrl(path, &t, &error)) {
-                cliErr(QStringLiteral("meta: ") + error);
-                rc = cliFailed;
-                continue;
-            }
+            parseFtpUrl(path, &t, &error);
             files.append(TMetaFile{t.path, {}, HtmlFileEncoding::Cp1252, false});
             FtpClient &ftp = pool.clientFor(t);
             title = catalogue->ReadFilesFtp(files, ftp);
@@ -208,6 +220,8 @@ int writeCommand(const QStringList &args)
         cliErr(QStringLiteral("usage: velmara-cli ") + QString::fromLatin1(kUsage));
         return cliBadInput;
     }
+    if (!checkAddresses(o))
+        return cliBadInput;
     const std::unique_ptr<TMetaTagsClass> catalogue = openCatalogue(o);
     if (!catalogue)
         return cliBadInput;
@@ -238,11 +252,7 @@ int writeCommand(const QStringList &args)
         if (isFtp(path)) {
             FtpTarget t;
             QString error;
-            if (!parseFtpUrl(path, &t, &error)) {
-                cliErr(QStringLiteral("meta: ") + error);
-                rc = cliFailed;
-                continue;
-            }
+            parseFtpUrl(path, &t, &error);
             ftp = &pool.clientFor(t);
             files.append(TMetaFile{t.path, {}, HtmlFileEncoding::Cp1252, false});
             catalogue->ReadFilesFtp(files, *ftp);
