@@ -19,9 +19,16 @@ char asciiLower(char c)
 qsizetype findNoCase(const char *data, qsizetype from, qsizetype to, const char *needle)
 {
     const qsizetype n = qsizetype(std::strlen(needle));
+    const bool letter = needle[0] >= 'a' && needle[0] <= 'z';
     for (qsizetype i = from; i + n <= to; ++i) {
-        if (asciiLower(data[i]) != needle[0])
+        if (!letter) {
+            const void *hit = std::memchr(data + i, needle[0], size_t(to - n + 1 - i));
+            if (!hit)
+                return -1;
+            i = static_cast<const char *>(hit) - data;
+        } else if (asciiLower(data[i]) != needle[0]) {
             continue;
+        }
         qsizetype k = 1;
         while (k < n && asciiLower(data[i + k]) == needle[k])
             ++k;
@@ -134,12 +141,16 @@ HtmlFileEncoding detect(const QByteArray &bytes)
         break;
     }
     bool nonAscii = false;
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            nonAscii = true;
-            break;
-        }
+    const char *d = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size && !nonAscii; i += 8) {
+        quint64 word;
+        std::memcpy(&word, d + i, 8);
+        nonAscii = (word & 0x8080808080808080ULL) != 0;
     }
+    for (; i < size && !nonAscii; ++i)
+        nonAscii = static_cast<unsigned char>(d[i]) >= 0x80;
     return (nonAscii && isValidUtf8(bytes.constData(), bytes.size())) ? HtmlFileEncoding::Utf8
                                                                       : HtmlFileEncoding::Cp1252;
 }

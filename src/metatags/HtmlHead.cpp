@@ -96,13 +96,22 @@ qsizetype indexOfNoCase(const QByteArray &text, const char *upperNeedle, qsizety
     const qsizetype n = qsizetype(std::strlen(upperNeedle));
     const char *d = text.constData();
     const qsizetype size = text.size();
+    from = qMax<qsizetype>(from, 0);
     if (n == 0)
         return from <= size ? from : -1;
     const char first = upperNeedle[0];
-    const char firstLower = (first >= 'A' && first <= 'Z') ? char(first + 32) : first;
-    for (qsizetype i = qMax<qsizetype>(from, 0); i + n <= size; ++i) {
-        if (d[i] != first && d[i] != firstLower)
+    const bool letter = first >= 'A' && first <= 'Z';
+    const char firstLower = letter ? char(first + 32) : first;
+    for (qsizetype i = from; i + n <= size; ++i) {
+        if (!letter) {
+            // The needles start with '<': let memchr find the candidates.
+            const void *hit = std::memchr(d + i, first, size_t(size - n + 1 - i));
+            if (!hit)
+                return -1;
+            i = static_cast<const char *>(hit) - d;
+        } else if (d[i] != first && d[i] != firstLower) {
             continue;
+        }
         qsizetype k = 1;
         for (; k < n; ++k) {
             char c = d[i + k];
@@ -132,25 +141,29 @@ bool HeadText::hasAssigned(const QByteArray &upperName) const
     const qsizetype n = upperName.size();
     const char *d = m_upper.constData();
     const qsizetype size = m_upper.size();
+    if (n == 0)
+        return false;
+    const char first = upperName.at(0);
     for (const qsizetype eq : m_equals) {
         qsizetype at = eq + 1;
-        if (at + n <= size && std::memcmp(d + at, upperName.constData(), size_t(n)) == 0)
-            return true;
-        if (at < size && d[at] == '"') {
+        if (at < size && d[at] == '"')
             ++at;
-            if (at + n <= size && std::memcmp(d + at, upperName.constData(), size_t(n)) == 0)
-                return true;
-        }
+        // After "=\"" only a name that starts with a quote could also match right after the '='.
+        if (at + n <= size && d[at] == first && std::memcmp(d + at, upperName.constData(), size_t(n)) == 0)
+            return true;
+        if (at != eq + 1 && first == '"' && eq + 1 + n <= size
+            && std::memcmp(d + eq + 1, upperName.constData(), size_t(n)) == 0)
+            return true;
     }
     return false;
 }
 
 QByteArray readableHead(const QByteArray &file)
 {
-    QByteArray text = file;
-    const qsizetype zero = text.indexOf('\0');
-    if (zero >= 0)
-        text.truncate(zero);
+    qsizetype end = file.size();
+    if (const void *zero = std::memchr(file.constData(), 0, size_t(end)))
+        end = static_cast<const char *>(zero) - file.constData();
+    QByteArray text = file.left(end);
     const qsizetype headEnd = indexOfNoCase(text, "</HEAD>");
     if (headEnd >= 0)
         text.truncate(headEnd);
@@ -160,8 +173,10 @@ QByteArray readableHead(const QByteArray &file)
     qsizetype from = 0;
     for (;;) {
         const qsizetype a = text.indexOf("<!--", from);
+        if (a < 0)
+            break;
         const qsizetype b = text.indexOf("-->", from);
-        if (a < 0 || b < 0 || a >= b)
+        if (b < 0 || a >= b)
             break;
         text.remove(a, b + 3 - a);
         from = qMax<qsizetype>(0, a - 3);

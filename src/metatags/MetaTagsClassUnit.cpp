@@ -73,6 +73,7 @@ void TMetaTagsClass::buildEntities()
 void TMetaTagsClass::Clear()
 {
     m_entries.clear();
+    m_upperNames.reset();
 }
 
 QString TMetaTagsClass::UserCatalogueFileName()
@@ -113,6 +114,7 @@ bool TMetaTagsClass::LoadFromFile(const QString &path)
         return false;
     }
     m_entries = entries;
+    m_upperNames.reset();
     return true;
 }
 
@@ -149,6 +151,7 @@ bool TMetaTagsClass::SaveToFile(const QString &path)
 void TMetaTagsClass::Add(const TMetaTagEntry &entry)
 {
     m_entries.append(entry);
+    m_upperNames.reset();
 }
 
 void TMetaTagsClass::SortByName()
@@ -158,6 +161,7 @@ void TMetaTagsClass::SortByName()
     std::stable_sort(m_entries.begin(), m_entries.end(), [&collator](const TMetaTagEntry &a, const TMetaTagEntry &b) {
         return collator.compare(a.Name, b.Name) < 0;
     });
+    m_upperNames.reset();
 }
 
 int TMetaTagsClass::ShownCount() const

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class FtpClient;
 
 // The catalogue of known META tags, and the reader and writer of the tags in
@@ -83,6 +85,15 @@ public:
     QString BackupFileName(const QString &path) const;
 
 private:
+    // The entries' names as searched for, per encoding.
+    struct UpperNames
+    {
+        QList<QByteArray> cp1252;
+        QList<QByteArray> utf8;
+    };
+    const UpperNames &upperNames() const;
+    TMetaTagList readTags(const QByteArray &file, QString *title, HtmlFileEncoding *encoding,
+                          const UpperNames &names) const;
     void buildEntities();
     int effectiveBackupType() const;
     QString readFileTitle(TMetaFileList &files, const TMetaProgress &progress,
@@ -90,4 +101,6 @@ private:
 
     QList<TMetaTagEntry> m_entries;
     QHash<QString, QChar> m_entities;
+    // Rebuilt when the entries change; only the user-interface thread uses the catalogue.
+    mutable std::optional<UpperNames> m_upperNames;
 };

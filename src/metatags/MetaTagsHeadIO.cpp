@@ -100,7 +100,26 @@ QString TMetaTagsClass::DecodeEntities(const QString &text) const
     return result;
 }
 
+const TMetaTagsClass::UpperNames &TMetaTagsClass::upperNames() const
+{
+    if (!m_upperNames) {
+        UpperNames names;
+        for (const TMetaTagEntry &e : m_entries) {
+            names.cp1252.append(upperName(e.Name, HtmlFileEncoding::Cp1252));
+            names.utf8.append(upperName(e.Name, HtmlFileEncoding::Utf8));
+        }
+        m_upperNames = names;
+    }
+    return *m_upperNames;
+}
+
 TMetaTagList TMetaTagsClass::ReadTags(const QByteArray &file, QString *title, HtmlFileEncoding *encoding) const
+{
+    return readTags(file, title, encoding, upperNames());
+}
+
+TMetaTagList TMetaTagsClass::readTags(const QByteArray &file, QString *title, HtmlFileEncoding *encoding,
+                                      const UpperNames &names) const
 {
     const HtmlFileEncoding enc = HtmlEncoding::detect(file);
     if (encoding)
@@ -108,10 +127,12 @@ TMetaTagList TMetaTagsClass::ReadTags(const QByteArray &file, QString *title, Ht
     const HtmlHead::HeadText head(HtmlHead::readableHead(file), enc);
     if (title)
         *title = DecodeEntities(HtmlEncoding::decode(HtmlHead::title(head), enc));
+    const QList<QByteArray> &upper = enc == HtmlFileEncoding::Utf8 ? names.utf8 : names.cp1252;
     TMetaTagList list;
     list.reserve(m_entries.size());
-    for (const TMetaTagEntry &e : m_entries) {
-        const QByteArray raw = HtmlHead::extractTagContent(head, upperName(e.Name, enc), e.HttpEquiv);
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const TMetaTagEntry &e = m_entries.at(i);
+        const QByteArray raw = HtmlHead::extractTagContent(head, upper.at(i), e.HttpEquiv);
         list.append(TMetaTagInHTMLFile{e.Name, raw.isEmpty() ? QString() : DecodeEntities(HtmlEncoding::decode(raw, enc)),
                                        e.HttpEquiv});
     }
@@ -121,6 +142,7 @@ TMetaTagList TMetaTagsClass::ReadTags(const QByteArray &file, QString *title, Ht
 QString TMetaTagsClass::readFileTitle(TMetaFileList &files, const TMetaProgress &progress,
                                       const std::function<bool(const QString &, QByteArray *)> &load) const
 {
+    const UpperNames &names = upperNames();
     QString title;
     const bool single = files.size() == 1;
     for (int i = 0; i < files.size(); ++i) {
@@ -136,7 +158,7 @@ QString TMetaTagsClass::readFileTitle(TMetaFileList &files, const TMetaProgress 
             continue;
         }
         item.ReadFailed = false;
-        item.Tags = ReadTags(bytes, single ? &title : nullptr, &item.Encoding);
+        item.Tags = readTags(bytes, single ? &title : nullptr, &item.Encoding, names);
     }
     return title;
 }
