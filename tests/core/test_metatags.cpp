@@ -160,7 +160,7 @@ const QByteArray kGood = rawEntry("robots");
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, DamagedCatalogue,
     ::testing::Values(DamagedCase{"empty", QByteArray()}, DamagedCase{"one_byte", QByteArray("\x05", 1)},
-                      DamagedCase{"count_past_end", QByteArray("\xFF\xFFabc", 5)},
+                      DamagedCase{"count_past_end", QByteArray("\xFF\xFF" "abc", 5)},
                       DamagedCase{"cut_last_entry", kGood + kGood.left(kGood.size() - 3)},
                       DamagedCase{"name_300_bytes", rawEntry(QByteArray(300, 'n'))},
                       DamagedCase{"flag_two_bytes", field("n") + field("\x01\x01")},
