@@ -226,15 +226,18 @@ bool FtpClient::perform(Request &request)
     }
 
     const CURLcode rc = curl_easy_perform(c);
+    QString entryPath;
+    char *entry = nullptr;
+    if (rc == CURLE_OK && curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
+        entryPath = decodeName(QByteArray(entry));
+    // The options point into this frame; the QUIT of a later cleanup must not reach them.
+    curl_easy_reset(c);
     if (quote)
         curl_slist_free_all(quote);
     if (rc == CURLE_OK) {
         m_connected = true;
-        if (m_loginFolder.isEmpty()) {
-            char *entry = nullptr;
-            if (curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
-                m_loginFolder = decodeName(QByteArray(entry));
-        }
+        if (m_loginFolder.isEmpty())
+            m_loginFolder = entryPath;
         return true;
     }
     const QString curlText = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));

@@ -145,7 +145,8 @@ class FtpModes : public FtpTest, public ::testing::WithParamInterface<bool>
 
 TEST_P(FtpModes, TransfersBytesUnchanged)
 {
-    QByteArray bytes("line\r\nzero\0byte\xE4\xFF\n", 20);
+    static const char head[] = "line\r\nzero\0byte\xE4\xFF\n";
+    QByteArray bytes(head, sizeof head - 1);
     bytes += QByteArray(200000, 'x');
     FtpClient ftp;
     login(ftp, QStringLiteral("user"), GetParam());
