@@ -5,7 +5,11 @@
 #include "shell/gui/MsgBoxPresenter.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char *argv[])
@@ -16,6 +20,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Without a configured locale, dates follow the program's language.
+    if (QLocale::system().name() == QLatin1String("C"))
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     MsgBoxPresenter::install();
 
     SingleInstance instance(QStringLiteral("Velmara32"));
@@ -38,5 +45,13 @@ int main(int argc, char *argv[])
     main->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
     main->show();
+    // For start-up measurements: say when the window is shown and idle, then quit.
+    if (qEnvironmentVariableIsSet("VELMARA_QUIT_WHEN_READY")) {
+        QTimer::singleShot(0, main, [main]() {
+            std::printf("ready-at-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(stdout);
+            main->close();
+        });
+    }
     return app.exec();
 }

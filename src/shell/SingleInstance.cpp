@@ -60,7 +60,8 @@ bool SingleInstance::tryBecomePrimary()
     }
     const QString socketPath = base + QStringLiteral(".socket");
     QLocalServer::removeServer(socketPath); // left behind by a crashed first instance
-    m_server.listen(socketPath);
+    if (!m_server.listen(socketPath))
+        qWarning("Velmara: cannot listen on %s: %s", qPrintable(socketPath), qPrintable(m_server.errorString()));
     return true;
 }
 
@@ -70,9 +71,11 @@ bool SingleInstance::notifyPrimary(int timeoutMs)
     socket.connectToServer(m_folder + QLatin1Char('/') + m_key + QStringLiteral(".socket"));
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(QByteArray::number(kRestoreCommand) + '\n');
+    if (socket.write(QByteArray::number(kRestoreCommand) + '\n') < 0)
+        return false;
     socket.flush();
-    const bool written = socket.waitForBytesWritten(timeoutMs);
+    // A small write usually leaves at once; only wait for what is still pending.
+    const bool written = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
     return written;
 }

@@ -52,6 +52,10 @@ rc=$?
 check "second instance exits with 0 (got $rc)" "[ $rc -eq 0 ]"
 check "second instance says so" "grep -q 'Velmara läuft bereits! Nutzen Sie die vorhandene Instanz.' '$work/err4'"
 check "first instance still runs" "kill -0 $first"
-kill $first; wait $first 2>/dev/null
+# A first instance that died without cleaning up does not block the next start.
+kill -9 $first; wait $first 2>/dev/null
+VELMARA_QUIT_WHEN_READY=1 timeout 60 "$bin/velmara" > "$work/out5" 2> "$work/err5"
+rc=$?
+check "start after a crashed instance runs (got $rc)" "[ $rc -eq 0 ] && grep -q ready-at-ms '$work/out5'"
 [ $fail -eq 0 ] && echo "startup: all checks passed"
 exit $fail

@@ -58,6 +58,11 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
     createMenus();
     createToolBar();
     createStatusBar();
+    // The project window fills the client area while a project is open.
+    auto *clientArea = new QWidget(this);
+    clientArea->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(clientArea);
+    resize(1024, 720);
 
     // The splash shows while the objects are made.
     m_splash = new TStartWindow();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "metatags/MetaTagEntry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The catalogue file "Velmara.vlg": entries one after another to the end of
+// the file, each eight fields of a 16-bit little-endian byte count and that
+// many bytes. Text is CP1252.
+namespace MetaCatalogueFile {
+
+// False for a damaged file: a count past the end or past its field's size, or
+// an unknown edit type. entries is then empty.
+bool read(const QByteArray &bytes, QList<TMetaTagEntry> *entries);
+
+// False, with the offending entry's name in *badName, when a text does not
+// fit its field (Name and Description 299 bytes, Options and Separator 65535).
+bool write(const QList<TMetaTagEntry> &entries, QByteArray *out, QString *badName = nullptr);
+
+} // namespace MetaCatalogueFile

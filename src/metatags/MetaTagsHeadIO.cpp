@@ -1,0 +1,281 @@
+// The head reader and writer of TMetaTagsClass.
+#include "metatags/MetaTagsClassUnit.h"
+
+#include "common/WMsgBox.h"
+#include "metatags/HtmlHead.h"
+#include "services/FtpClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+void showReadError(const QString &name)
+{
+    WMsgBox(QStringLiteral("Kann Datei ") + name + QStringLiteral(" nicht zum Lesen öffnen!"), QStringLiteral("Velmara"),
+            mkError, mbOK);
+}
+
+void showWriteError(const QString &name)
+{
+    WMsgBox(QStringLiteral("Kann Datei ") + name + QStringLiteral(" nicht ändern!"), QStringLiteral("Velmara"), mkError,
+            mbOK);
+}
+
+bool loadLocal(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+// QFile::moveToTrash of Qt 6.4 reports success when it cannot set up the
+// user's trash and then moves the file into "files/" below the working
+// folder. The trash folder is made first, and such a move is undone.
+bool moveToTrash(const QString &path)
+{
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    QDir().mkpath(trash + QStringLiteral("/files"));
+    QDir().mkpath(trash + QStringLiteral("/info"));
+    QString where;
+    if (!QFile::moveToTrash(path, &where))
+        return false;
+    if (QDir::isAbsolutePath(where))
+        return true;
+    const QString stray = QDir::current().absoluteFilePath(where);
+    QFile::rename(stray, path);
+    const QString info = QFileInfo(QFileInfo(stray).absolutePath()).absolutePath() + QStringLiteral("/info/")
+        + QFileInfo(stray).fileName() + QStringLiteral(".trashinfo");
+    QFile::remove(info);
+    // Only folders it left empty go.
+    QDir().rmdir(QFileInfo(stray).absolutePath());
+    QDir().rmdir(QFileInfo(info).absolutePath());
+    return false;
+}
+
+QByteArray upperName(const QString &name, HtmlFileEncoding encoding)
+{
+    return HtmlHead::upper(HtmlEncoding::encode(name, encoding), encoding);
+}
+
+} // namespace
+
+QByteArray TMetaTagsClass::ExtractTagContent(const QByteArray &text, const QString &name, bool httpEquiv,
+                                             HtmlFileEncoding encoding) const
+{
+    const HtmlHead::HeadText head(text, encoding);
+    return HtmlHead::extractTagContent(head, upperName(name, encoding), httpEquiv);
+}
+
+QString TMetaTagsClass::DecodeEntities(const QString &text) const
+{
+    qsizetype pos = text.indexOf(QLatin1Char('&'));
+    if (pos < 0)
+        return text;
+    QString result = text.left(pos);
+    const qsizetype size = text.size();
+    while (pos < size) {
+        const qsizetype amp = text.indexOf(QLatin1Char('&'), pos);
+        if (amp < 0)
+            break;
+        const qsizetype semi = text.indexOf(QLatin1Char(';'), amp);
+        if (semi < 0) {
+            // Without a ';' nothing after this point can decode.
+            break;
+        }
+        result += QStringView(text).mid(pos, amp - pos);
+        const auto it = m_entities.constFind(text.mid(amp + 1, semi - amp));
+        if (it != m_entities.constEnd())
+            result += *it;
+        else
+            result += QStringView(text).mid(amp, semi - amp + 1);
+        pos = semi + 1;
+    }
+    result += QStringView(text).mid(pos);
+    return result;
+}
+
+const TMetaTagsClass::UpperNames &TMetaTagsClass::upperNames() const
+{
+    if (!m_upperNames) {
+        UpperNames names;
+        for (const TMetaTagEntry &e : m_entries) {
+            names.cp1252.append(upperName(e.Name, HtmlFileEncoding::Cp1252));
+            names.utf8.append(upperName(e.Name, HtmlFileEncoding::Utf8));
+        }
+        m_upperNames = names;
+    }
+    return *m_upperNames;
+}
+
+TMetaTagList TMetaTagsClass::ReadTags(const QByteArray &file, QString *title, HtmlFileEncoding *encoding) const
+{
+    return readTags(file, title, encoding, upperNames());
+}
+
+TMetaTagList TMetaTagsClass::readTags(const QByteArray &file, QString *title, HtmlFileEncoding *encoding,
+                                      const UpperNames &names) const
+{
+    const HtmlFileEncoding enc = HtmlEncoding::detect(file);
+    if (encoding)
+        *encoding = enc;
+    const HtmlHead::HeadText head(HtmlHead::readableHead(file), enc);
+    if (title)
+        *title = DecodeEntities(HtmlEncoding::decode(HtmlHead::title(head), enc));
+    const QList<QByteArray> &upper = enc == HtmlFileEncoding::Utf8 ? names.utf8 : names.cp1252;
+    TMetaTagList list;
+    list.reserve(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const TMetaTagEntry &e = m_entries.at(i);
+        const QByteArray raw = HtmlHead::extractTagContent(head, upper.at(i), e.HttpEquiv);
+        list.append(TMetaTagInHTMLFile{e.Name, raw.isEmpty() ? QString() : DecodeEntities(HtmlEncoding::decode(raw, enc)),
+                                       e.HttpEquiv});
+    }
+    return list;
+}
+
+QString TMetaTagsClass::readFileTitle(TMetaFileList &files, const TMetaProgress &progress,
+                                      const std::function<bool(const QString &, QByteArray *)> &load) const
+{
+    const UpperNames &names = upperNames();
+    QString title;
+    const bool single = files.size() == 1;
+    for (int i = 0; i < files.size(); ++i) {
+        if (progress && !progress(i, int(files.size())))
+            break;
+        TMetaFile &item = files[i];
+        QByteArray bytes;
+        if (!load(item.Name, &bytes)) {
+            showReadError(item.Name);
+            item.Tags = EmptyTagList();
+            item.Encoding = HtmlFileEncoding::Cp1252;
+            item.ReadFailed = true;
+            continue;
+        }
+        item.ReadFailed = false;
+        item.Tags = readTags(bytes, single ? &title : nullptr, &item.Encoding, names);
+    }
+    return title;
+}
+
+QString TMetaTagsClass::ReadFiles(TMetaFileList &files, const TMetaProgress &progress) const
+{
+    return readFileTitle(files, progress, loadLocal);
+}
+
+QString TMetaTagsClass::ReadFilesFtp(TMetaFileList &files, FtpClient &ftp, const TMetaProgress &progress) const
+{
+    return readFileTitle(files, progress,
+                         [&ftp](const QString &path, QByteArray *bytes) { return ftp.download(path, bytes); });
+}
+
+QByteArray TMetaTagsClass::RewriteText(const QByteArray &file, const TMetaTagList &tags) const
+{
+    const HtmlFileEncoding enc = HtmlEncoding::detect(file);
+    QList<HtmlHead::NewTag> newTags;
+    newTags.reserve(tags.size());
+    for (const TMetaTagInHTMLFile &t : tags)
+        newTags.append(HtmlHead::NewTag{HtmlEncoding::encode(t.Name, enc), HtmlEncoding::encode(t.Content, enc), t.HttpEquiv});
+    return HtmlHead::rewrite(file, newTags, enc);
+}
+
+int TMetaTagsClass::effectiveBackupType() const
+{
+    return (BackupType >= 0 && BackupType <= 2) ? BackupType : 2;
+}
+
+QString TMetaTagsClass::BackupFileName(const QString &path) const
+{
+    const QString ext = BackupFileExt.isEmpty() ? QStringLiteral(".bak") : BackupFileExt;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > slash ? path.left(dot) : path;
+    const QString target = base + ext;
+    // A file that already carries the backup extension keeps its own name.
+    return target == path ? path + ext : target;
+}
+
+bool TMetaTagsClass::BackupFile(const QString &path)
+{
+    switch (effectiveBackupType()) {
+    case 0:
+        return true;
+    case 1:
+        if (moveToTrash(path))
+            return true;
+        WMsgBox(QStringLiteral("Konnte ") + path + QStringLiteral(" nicht in den Papierkorb werfen!"),
+                QStringLiteral("Fehler"), mkError, mbOK);
+        return false;
+    default: {
+        const QString target = BackupFileName(path);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            QFile::remove(target);
+        return QFile::copy(path, target);
+    }
+    }
+}
+
+TWriteOutcome TMetaTagsClass::WriteFile(const QString &path, const TMetaTagList &tags)
+{
+    QByteArray bytes;
+    if (!loadLocal(path, &bytes))
+        return TWriteOutcome::LoadFailed;
+    const QByteArray text = RewriteText(bytes, tags);
+    // Without the copy that was asked for, the old text would be lost.
+    if (!BackupFile(path) && effectiveBackupType() == 2) {
+        showWriteError(path);
+        return TWriteOutcome::WriteFailed;
+    }
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        showWriteError(path);
+        return TWriteOutcome::WriteFailed;
+    }
+    return TWriteOutcome::Written;
+}
+
+TWriteOutcome TMetaTagsClass::WriteFileFtp(const QString &remotePath, const TMetaTagList &tags, FtpClient &ftp)
+{
+    QByteArray bytes;
+    if (!ftp.download(remotePath, &bytes))
+        return TWriteOutcome::LoadFailed;
+    if (!ftp.upload(remotePath, RewriteText(bytes, tags))) {
+        showWriteError(remotePath);
+        return TWriteOutcome::WriteFailed;
+    }
+    return TWriteOutcome::Written;
+}
+
+bool TMetaTagsClass::WriteFiles(const TMetaFileList &files, const TMetaProgress &progress)
+{
+    for (int i = 0; i < files.size(); ++i) {
+        if (progress && !progress(i, int(files.size())))
+            return false;
+        const TMetaFile &item = files.at(i);
+        if (item.Tags.isEmpty() || item.ReadFailed)
+            continue;
+        if (WriteFile(item.Name, item.Tags) == TWriteOutcome::LoadFailed)
+            return false;
+    }
+    return true;
+}
+
+bool TMetaTagsClass::WriteFilesFtp(const TMetaFileList &files, FtpClient &ftp, const TMetaProgress &progress)
+{
+    for (int i = 0; i < files.size(); ++i) {
+        if (progress && !progress(i, int(files.size())))
+            return false;
+        const TMetaFile &item = files.at(i);
+        if (item.Tags.isEmpty() || item.ReadFailed)
+            continue;
+        if (WriteFileFtp(item.Name, item.Tags, ftp) == TWriteOutcome::LoadFailed)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# velmara-cli catalogue and meta, locally and over FTP. $1: the folder of the built programs.
+set -euo pipefail
+cli="$1/velmara-cli"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+expect_rc() { # expected-code command...
+    local want="$1"; shift
+    set +e; "$@" >"$work/out" 2>"$work/err"; local rc=$?; set -e
+    [ "$rc" = "$want" ] || { cat "$work/err" >&2; fail "exit $rc instead of $want: $*"; }
+}
+
+cat >"$work/cat.json" <<'JSON'
+{"entries": [
+ {"Name": "description", "Shown": true, "EditType": 1},
+ {"Name": "keywords", "Shown": true, "EditType": 7, "Options": ["a", "b"]},
+ {"Name": "content-type", "Shown": false, "EditType": 2, "HttpEquiv": true, "Reserved": "0102"}
+]}
+JSON
+"$cli" catalogue build "$work/cat.json" "$work/cat.vlg"
+"$cli" catalogue dump "$work/cat.vlg" >"$work/dump.json"
+"$cli" catalogue build "$work/dump.json" "$work/again.vlg"
+cmp "$work/cat.vlg" "$work/again.vlg" || fail "catalogue dump and build do not round-trip"
+grep -q '"Options": "a\\r\\nb\\r\\n"' "$work/dump.json" || fail "list items not stored with CR LF"
+head -c 7 "$work/cat.vlg" >"$work/cut.vlg"
+expect_rc 2 "$cli" catalogue dump "$work/cut.vlg"
+
+printf '<html><head><meta charset="utf-8"><title>Gr\xc3\xbc\xc3\x9fe</title>\n<meta name="description" content="Sch\xc3\xb6n">\n</head><body>\xc3\xa4</body></html>\n' >"$work/u.html"
+expect_rc 0 "$cli" meta read --catalogue "$work/cat.vlg" "$work/u.html"
+grep -q '"encoding":"utf-8"' "$work/out" || fail "UTF-8 not detected: $(cat "$work/out")"
+grep -q '"title":"Grüße"' "$work/out" || fail "title: $(cat "$work/out")"
+grep -q '"description":"Schön"' "$work/out" || fail "description: $(cat "$work/out")"
+
+cp "$work/u.html" "$work/orig.html"
+expect_rc 0 "$cli" meta write --catalogue "$work/cat.vlg" --backup 2 --backup-ext .old \
+    --set "description=Größer" --set keywords=k "$work/u.html"
+cmp "$work/orig.html" "$work/u.old" || fail "backup copy differs"
+grep -q 'content="Größer"' "$work/u.html" || fail "new value not written in UTF-8"
+tail -c 35 "$work/u.html" | grep -q '</head><body>' || fail "rest of the file changed"
+expect_rc 2 "$cli" meta write --catalogue "$work/cat.vlg" --set nosuchtag=x "$work/u.html"
+expect_rc 1 "$cli" meta read --catalogue "$work/cat.vlg" "$work/missing.html"
+grep -q 'nicht zum Lesen öffnen' "$work/err" || fail "missing file not reported"
+# Two files: no title.
+expect_rc 0 "$cli" meta read --catalogue "$work/cat.vlg" "$work/u.html" "$work/orig.html"
+[ "$(grep -c '"title"' "$work/out")" = 0 ] || fail "title given for two files"
+
+# FTP, when pyftpdlib is there.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+mkdir -p "$work/root/site"
+cp "$work/orig.html" "$work/root/site/index.html"
+# The server ends when its standard input closes, that is when this script ends.
+mkfifo "$work/stdin" "$work/port"
+"$python" "$here/../servers/ftp_server.py" "$work/root" <"$work/stdin" >"$work/port" &
+server_pid=$!
+exec 3>"$work/stdin"
+read -r port <"$work/port"
+url="ftp://user@127.0.0.1:$port/site/index.html"
+expect_rc 2 "$cli" meta read --catalogue "$work/cat.vlg" "ftp://user:secret@127.0.0.1:$port/site/index.html"
+VELMARA_FTP_PASSWORD=secret expect_rc 0 "$cli" meta read --catalogue "$work/cat.vlg" "$url"
+grep -q '"description":"Schön"' "$work/out" || fail "FTP read: $(cat "$work/out")"
+VELMARA_FTP_PASSWORD=secret expect_rc 0 "$cli" meta write --catalogue "$work/cat.vlg" --active --set description=Neu "$url"
+grep -q 'content="Neu"' "$work/root/site/index.html" || fail "FTP write"
+[ ! -e "$work/root/site/index.bak" ] || fail "backup made on the server"
+VELMARA_FTP_PASSWORD=wrong expect_rc 1 "$cli" meta read --catalogue "$work/cat.vlg" "$url"
+echo "test_meta: all passed"
