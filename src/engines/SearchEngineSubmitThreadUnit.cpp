@@ -401,6 +401,8 @@ void TSearchEngineSubmitThread::processJob()
         for (TSubmitReport &r : entry->Reports)
             r.Code = 600;
     }
+    // A job in which no step runs reports 0, not the previous job's code.
+    LastCode = 0;
     // One cookie jar per job.
     curl_easy_setopt(easyOf(m_easy), CURLOPT_COOKIELIST, "ALL");
     configureHandle();

@@ -11,6 +11,7 @@
 #include "engines/SubmissionRun.h"
 #include "projects/ProjectSettings.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QSet>
@@ -340,10 +341,18 @@ TEST_F(SubmissionRunTest, CancelFinishesTheRunningEnginesAndStartsNoOther)
         ++allDone;
         page.RunFinished();
     };
-    // Let the five threads reach the server, then cancel.
-    QEventLoop loop;
-    QTimer::singleShot(800, &loop, &QEventLoop::quit);
-    loop.exec();
+    // Let the five threads send their first requests, then cancel.
+    QElapsedTimer waited;
+    waited.start();
+    while (view.progress.filter(QStringLiteral("[0] - Verbindung hergestellt, warte auf Antwort...")).size() < 5
+           && waited.elapsed() < 30000) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QEventLoop settle;
+    QTimer::singleShot(200, &settle, &QEventLoop::quit);
+    settle.exec();
     page.CancelSubmit();
     page.CancelSubmit(); // a second cancel does nothing
 

@@ -282,6 +282,12 @@ TEST_F(SubmitThreadTest, IncompleteRequests)
         EXPECT_EQ(out.reports.at(i).Answer, TSearchEngineSubmitThread::OwnAnswerPage(0, kPageUrl));
     }
     EXPECT_EQ(out.code, 200); // the last step that ran
+
+    // A job without a step that runs reports 0, whatever the thread did before.
+    TSearchEngineSubmitThread thread;
+    submitOn(thread, {url(QStringLiteral("/status/500"))}, settingsWith(5));
+    out = submitOn(thread, {sep()}, settingsWith(5));
+    EXPECT_EQ(out.code, 0);
 }
 
 TEST_F(SubmitThreadTest, UserAgentAndRefererReachTheServer)
