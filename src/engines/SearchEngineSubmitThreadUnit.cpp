@@ -205,7 +205,13 @@ void TSearchEngineSubmitThread::Terminate()
 
 void TSearchEngineSubmitThread::Cancel()
 {
-    Cancelled = true;
+    {
+        std::lock_guard<std::mutex> lock(m_sync->mutex);
+        Cancelled = true;
+    }
+    // Wakes a worker that waits for a progress text to be shown, as well as
+    // one inside a request.
+    m_sync->cv.notify_all();
     curl_multi_wakeup(multiOf(m_multi));
 }
 
@@ -313,7 +319,7 @@ void TSearchEngineSubmitThread::run()
     }
 }
 
-void TSearchEngineSubmitThread::callOnMain(std::function<void()> fn)
+void TSearchEngineSubmitThread::callOnMain(std::function<void()> fn, bool untilCancelled)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -335,17 +341,21 @@ void TSearchEngineSubmitThread::callOnMain(std::function<void()> fn)
     }
     QMetaObject::invokeMethod(app, &runMainQueue, Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(sync->mutex);
-    sync->cv.wait(lock, [&] { return *finished || m_terminated; });
+    sync->cv.wait(lock, [&] { return *finished || m_terminated || (untilCancelled && Cancelled); });
 }
 
 void TSearchEngineSubmitThread::status(const QString &suffix)
 {
     const QString text = m_prefix + suffix;
-    callOnMain([this, text] {
-        const auto report = OnStatus;
-        if (report)
-            report(this, text);
-    });
+    // A progress text is not waited for once the job is cancelled: the cancel
+    // may come from the handler of this very text.
+    callOnMain(
+        [this, text] {
+            const auto report = OnStatus;
+            if (report)
+                report(this, text);
+        },
+        true);
 }
 
 void TSearchEngineSubmitThread::configureHandle()

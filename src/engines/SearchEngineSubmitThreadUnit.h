@@ -96,7 +96,9 @@ private:
     void perform(Transfer &t);
     void configureHandle();
     void status(const QString &suffix);
-    void callOnMain(std::function<void()> fn);
+    // Runs fn on the main thread and waits for it (or for the end of the
+    // thread; with untilCancelled also for a cancel).
+    void callOnMain(std::function<void()> fn, bool untilCancelled = false);
 
     static size_t writeCallback(char *data, size_t size, size_t count, void *self);
     static size_t headerCallback(char *data, size_t size, size_t count, void *self);

@@ -487,3 +487,24 @@ TEST_F(SubmissionRunTest, ANewRunMayStartWhenTheLastOneEnds)
     EXPECT_EQ(engines.Threads.size(), 6u);
     EXPECT_EQ(view.results.resultLineStatus(0), QStringLiteral("OK"));
 }
+
+TEST_F(SubmissionRunTest, CancelFromInsideAProgressText)
+{
+    TEnginesClass engines;
+    fillEngines(engines, {{QStringLiteral("A"), base() + QStringLiteral("/hang?u=<URL>")},
+                          {QStringLiteral("B"), base() + QStringLiteral("/hang?u=<URL>")}});
+    RecordingView view;
+    TAutoSubmitPage page(engines, view);
+    ASSERT_TRUE(page.StartSubmit(settingsWith(5, 30),
+                                 projectWith({{QStringLiteral("http://site.example/"), QStringLiteral("x")}})));
+    // The worker that sent this text waits for it while the cancel waits for that worker.
+    engines.OnProgress = [&](const QString &text) {
+        view.progress << text;
+        if (text.endsWith(QLatin1String(" - Verbindung hergestellt, warte auf Antwort...")))
+            page.CancelSubmit();
+    };
+    waitForRun(page);
+    EXPECT_TRUE(engines.Cancelled);
+    EXPECT_EQ(view.results.resultLineCount(), 2);
+    EXPECT_EQ(view.progress.last(), QStringLiteral("Eintragung abgeschlossen!"));
+}
