@@ -1,0 +1,423 @@
+#include "metatags/HtmlShrinker.h"
+
+#include "common/WMsgBox.h"
+
+#include <QString>
+
+#include <cstring>
+#include <new>
+
+namespace HtmlShrinker {
+
+namespace {
+
+const char *const kLatin1Entities[96] = {
+    "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect",
+    "uml", "copy", "ordf", "laquo", "not", "shy", "reg", "macr",
+    "deg", "plusmn", "sup2", "sup3", "acute", "micro", "para", "middot",
+    "cedil", "sup1", "ordm", "raquo", "frac14", "frac12", "frac34", "iquest",
+    "Agrave", "Aacute", "Acirc", "Atilde", "Auml", "Aring", "AElig", "Ccedil",
+    "Egrave", "Eacute", "Ecirc", "Euml", "Igrave", "Iacute", "Icirc", "Iuml",
+    "ETH", "Ntilde", "Ograve", "Oacute", "Ocirc", "Otilde", "Ouml", "times",
+    "Oslash", "Ugrave", "Uacute", "Ucirc", "Uuml", "Yacute", "THORN", "szlig",
+    "agrave", "aacute", "acirc", "atilde", "auml", "aring", "aelig", "ccedil",
+    "egrave", "eacute", "ecirc", "euml", "igrave", "iacute", "icirc", "iuml",
+    "eth", "ntilde", "ograve", "oacute", "ocirc", "otilde", "ouml", "divide",
+    "oslash", "ugrave", "uacute", "ucirc", "uuml", "yacute", "thorn", "yuml",
+};
+
+inline char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+inline bool matchesUpperAt(const char *d, qsizetype n, qsizetype at, const char *upper, qsizetype len)
+{
+    if (at + len > n)
+        return false;
+    for (qsizetype k = 0; k < len; ++k) {
+        if (upperAscii(d[at + k]) != upper[k])
+            return false;
+    }
+    return true;
+}
+
+void appendEntity(QByteArray &out, uint codePoint)
+{
+    out.append('&');
+    out.append(kLatin1Entities[codePoint - 0xA0]);
+    out.append(';');
+}
+
+// Converts [from, to) of text onto out.
+int convertRange(const QByteArray &text, qsizetype from, qsizetype to, bool utf8, QByteArray &out)
+{
+    const auto *d = reinterpret_cast<const unsigned char *>(text.constData());
+    int count = 0;
+    qsizetype plain = from; // start of the bytes not yet copied
+    for (qsizetype i = from; i < to; ++i) {
+        const unsigned char c = d[i];
+        uint cp = 0;
+        qsizetype width = 1;
+        if (!utf8) {
+            if (c < 0xA0)
+                continue;
+            cp = c;
+        } else {
+            // U+00A0..U+00BF is C2 A0..BF, U+00C0..U+00FF is C3 80..BF.
+            if ((c != 0xC2 && c != 0xC3) || i + 1 >= to)
+                continue;
+            const unsigned char c2 = d[i + 1];
+            if (c == 0xC2 && c2 >= 0xA0 && c2 <= 0xBF)
+                cp = c2;
+            else if (c == 0xC3 && c2 >= 0x80 && c2 <= 0xBF)
+                cp = 0x40u + c2;
+            else
+                continue;
+            width = 2;
+        }
+        out.append(text.constData() + plain, i - plain);
+        appendEntity(out, cp);
+        ++count;
+        i += width - 1;
+        plain = i + 1;
+    }
+    out.append(text.constData() + plain, to - plain);
+    return count;
+}
+
+bool hasConvertible(const QByteArray &text, bool utf8)
+{
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (utf8 ? (c == 0xC2 || c == 0xC3) : c >= 0xA0)
+            return true;
+    }
+    return false;
+}
+
+inline bool keepsBlankAfterBreak(char c)
+{
+    return c == ' ' || c == '<' || c == '=' || c == '>';
+}
+
+// Deletes the line breaks that match at a position (length 1 or 2); where a
+// character follows that is not a blank, '<', '=' or '>', a blank takes the
+// break's place. Works in place: the write position never passes the read one.
+template <typename Match>
+qsizetype dropBreaks(char *d, qsizetype n, Match match, bool &changed)
+{
+    qsizetype w = 0;
+    for (qsizetype r = 0; r < n;) {
+        const int len = match(d, n, r);
+        if (len == 0) {
+            d[w++] = d[r++];
+            continue;
+        }
+        changed = true;
+        r += len;
+        if (r < n && !keepsBlankAfterBreak(d[r]))
+            d[w++] = ' ';
+    }
+    return w;
+}
+
+inline bool isTrimmed(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+void trimLeft(QByteArray &b)
+{
+    qsizetype i = 0;
+    while (i < b.size() && isTrimmed(b.at(i)))
+        ++i;
+    if (i > 0)
+        b.remove(0, i);
+}
+
+void trimRight(QByteArray &b)
+{
+    qsizetype n = b.size();
+    while (n > 0 && isTrimmed(b.at(n - 1)))
+        --n;
+    b.truncate(n);
+}
+
+// "<SCRIPT", "</SCRIPT", "<PRE" and "</PRE" in any case become lower case,
+// so that the later searches can be exact.
+void lowerScriptAndPreTags(QByteArray &text)
+{
+    char *d = text.data();
+    const qsizetype n = text.size();
+    static const char *const names[] = {"SCRIPT", "/SCRIPT", "PRE", "/PRE"};
+    for (const char *p = static_cast<const char *>(std::memchr(d, '<', size_t(n))); p;) {
+        const qsizetype at = p - d + 1;
+        for (const char *name : names) {
+            const qsizetype len = qsizetype(std::strlen(name));
+            if (matchesUpperAt(d, n, at, name, len)) {
+                for (qsizetype k = 0; k < len; ++k) {
+                    if (d[at + k] >= 'A' && d[at + k] <= 'Z')
+                        d[at + k] = char(d[at + k] - 'A' + 'a');
+                }
+                break;
+            }
+        }
+        if (at >= n)
+            break;
+        p = static_cast<const char *>(std::memchr(d + at, '<', size_t(n - at)));
+    }
+}
+
+// Compresses a part outside scripts; pre areas stay as they are.
+bool compressPart(QByteArray &part, bool &changed)
+{
+    if (part.indexOf("<pre") < 0) {
+        changed |= compressBlock(part);
+        return true;
+    }
+    QByteArray out;
+    out.reserve(part.size());
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype start = part.indexOf("<pre", pos);
+        if (start < 0)
+            break;
+        const qsizetype end = part.indexOf("</pre>", start);
+        if (end < 0)
+            return false;
+        QByteArray block = part.mid(pos, start - pos);
+        changed |= compressBlock(block);
+        out += block;
+        out.append(part.constData() + start, end + 6 - start);
+        pos = end + 6;
+    }
+    QByteArray block = part.mid(pos);
+    changed |= compressBlock(block);
+    out += block;
+    part = out;
+    return true;
+}
+
+} // namespace
+
+qsizetype indexOfUpper(const QByteArray &text, const char *upperPattern, qsizetype from)
+{
+    const qsizetype len = qsizetype(std::strlen(upperPattern));
+    const char *d = text.constData();
+    const qsizetype n = text.size();
+    if (len == 0)
+        return from <= n ? from : -1;
+    const char first = upperPattern[0];
+    const bool letter = first >= 'A' && first <= 'Z';
+    for (qsizetype i = qMax<qsizetype>(from, 0); i + len <= n; ++i) {
+        if (!letter) {
+            const void *hit = std::memchr(d + i, first, size_t(n - len + 1 - i));
+            if (!hit)
+                return -1;
+            i = static_cast<const char *>(hit) - d;
+        }
+        if (matchesUpperAt(d, n, i, upperPattern, len))
+            return i;
+    }
+    return -1;
+}
+
+int replaceCode(QByteArray &text, const QByteArray &search, const QByteArray &replacement)
+{
+    const qsizetype slen = search.size();
+    if (slen == 0 || text.isEmpty())
+        return 0;
+    qsizetype at = text.indexOf(search);
+    if (at < 0)
+        return 0;
+
+    // The text as it stands after each replacement is out + text[src..].
+    // Its first occurrence either begins before the end of the replacement
+    // just made (which ends the pair) or lies wholly in the untouched rest.
+    // Earlier beginnings are impossible: that prefix held none before.
+    QByteArray out;
+    out.reserve(text.size() + qMax<qsizetype>(0, replacement.size() - slen) * 16);
+    qsizetype src = 0;
+    int count = 0;
+    for (;;) {
+        out.append(text.constData() + src, at - src);
+        out.append(replacement);
+        src = at + slen;
+        ++count;
+        const qsizetype back = qMin<qsizetype>(out.size(), replacement.size() + slen - 1);
+        const QByteArray window = out.right(back) + text.mid(src, slen - 1);
+        const qsizetype hit = window.indexOf(search);
+        if (hit >= 0 && hit < back)
+            break;
+        at = text.indexOf(search, src);
+        if (at < 0)
+            break;
+    }
+    out.append(text.constData() + src, text.size() - src);
+    text = out;
+    return count;
+}
+
+int replaceCodeList(QByteArray &text, const QList<TCodePair> &pairs)
+{
+    int count = 0;
+    for (const TCodePair &pair : pairs)
+        count += replaceCode(text, pair.search, pair.replacement);
+    return count;
+}
+
+QByteArray latin1Entity(uint codePoint)
+{
+    if (codePoint < 0xA0 || codePoint > 0xFF)
+        return QByteArray();
+    QByteArray out;
+    appendEntity(out, codePoint);
+    return out;
+}
+
+int convertSpecialChars(QByteArray &text, bool utf8, bool skipMetaTags)
+{
+    if (text.isEmpty() || !hasConvertible(text, utf8))
+        return 0;
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 8);
+    int count = 0;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (skipMetaTags) {
+        const qsizetype meta = indexOfUpper(text, "<META", pos);
+        if (meta < 0)
+            break;
+        const qsizetype close = text.indexOf('>', meta);
+        if (close < 0) {
+            // An open tag cannot be protected: the rest is converted once.
+            count += convertRange(text, pos, n, utf8, out);
+            pos = n;
+            break;
+        }
+        count += convertRange(text, pos, meta, utf8, out);
+        out.append(text.constData() + meta, close + 1 - meta);
+        pos = close + 1;
+    }
+    count += convertRange(text, pos, n, utf8, out);
+    if (count > 0)
+        text = out;
+    return count;
+}
+
+bool compressBlock(QByteArray &block)
+{
+    if (block.isEmpty())
+        return false;
+    char *d = nullptr;
+    try {
+        d = block.data();
+    } catch (const std::bad_alloc &) {
+        WMsgBox(QStringLiteral("Exception während der Komprimierung des HTML Blocks!"));
+        return false;
+    }
+    qsizetype n = block.size();
+    bool changed = false;
+
+    // 1. Runs of blanks become one blank.
+    qsizetype w = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        if (d[r] == ' ' && w > 0 && d[w - 1] == ' ') {
+            changed = true;
+            continue;
+        }
+        d[w++] = d[r];
+    }
+    n = w;
+
+    // 2. and 3. CR LF first, then lone CRs, then lone LFs.
+    const bool hasCr = std::memchr(d, '\r', size_t(n)) != nullptr;
+    if (hasCr) {
+        n = dropBreaks(d, n, [](const char *s, qsizetype len, qsizetype r) {
+            return (s[r] == '\r' && r + 1 < len && s[r + 1] == '\n') ? 2 : 0;
+        }, changed);
+        n = dropBreaks(d, n, [](const char *s, qsizetype, qsizetype r) { return s[r] == '\r' ? 1 : 0; }, changed);
+    }
+    if (std::memchr(d, '\n', size_t(n)))
+        n = dropBreaks(d, n, [](const char *s, qsizetype, qsizetype r) { return s[r] == '\n' ? 1 : 0; }, changed);
+
+    // 4. TABs go without a trace.
+    if (std::memchr(d, '\t', size_t(n))) {
+        w = 0;
+        for (qsizetype r = 0; r < n; ++r) {
+            if (d[r] != '\t')
+                d[w++] = d[r];
+        }
+        changed = true;
+        n = w;
+    }
+
+    // 5. "> <" loses its blank, except before a link ("> <a").
+    w = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        if (d[r] == ' ' && w > 0 && d[w - 1] == '>' && r + 1 < n && d[r + 1] == '<'
+            && !(r + 2 < n && d[r + 2] == 'a')) {
+            changed = true;
+            continue;
+        }
+        d[w++] = d[r];
+    }
+    n = w;
+
+    // 6. Trailing white space.
+    while (n > 0 && isTrimmed(d[n - 1]))
+        --n;
+    block.truncate(n);
+    return changed;
+}
+
+CompressResult compressText(QByteArray &text)
+{
+    if (text.isEmpty())
+        return CompressResult::Unchanged;
+    if (indexOfUpper(text, "<SCRIPT") < 0 && indexOfUpper(text, "<PRE") < 0) {
+        // Trailing white space alone is no change, so the text keeps it then.
+        QByteArray block = text;
+        if (!compressBlock(block))
+            return CompressResult::Unchanged;
+        text = block;
+        return CompressResult::Changed;
+    }
+
+    QByteArray src = text;
+    lowerScriptAndPreTags(src);
+    QByteArray out;
+    out.reserve(src.size());
+    bool changed = false;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype start = src.indexOf("<script", pos);
+        if (start < 0)
+            break;
+        const qsizetype end = src.indexOf("</script>", start);
+        if (end < 0)
+            return CompressResult::ScriptNotClosed;
+        QByteArray part = src.mid(pos, start - pos);
+        if (!compressPart(part, changed))
+            return CompressResult::PreNotClosed;
+        trimLeft(part);
+        trimRight(part);
+        out += part;
+        out.append(src.constData() + start, end + 9 - start);
+        pos = end + 9;
+    }
+    if (pos < src.size()) {
+        QByteArray rest = src.mid(pos);
+        if (!compressPart(rest, changed))
+            return CompressResult::PreNotClosed;
+        trimLeft(rest);
+        out += rest;
+    }
+    if (!changed)
+        return CompressResult::Unchanged;
+    text = out;
+    return CompressResult::Changed;
+}
+
+} // namespace HtmlShrinker
