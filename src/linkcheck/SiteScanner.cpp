@@ -2,15 +2,13 @@
 
 #include "common/Cp1252.h"
 #include "common/WMsgBox.h"
+#include "linkcheck/LinkExtractor.h"
 
 #include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <gumbo.h>
-
-#include <vector>
 
 namespace {
 
@@ -75,55 +73,13 @@ bool isRetryable(CURLcode code)
     }
 }
 
-struct FoundLink
+// The lower-case extension of the URL's last path segment; empty when it has none.
+QString extensionOf(const QString &url)
 {
-    QString value;
-    QString attribute;
-};
-
-// Links of a parsed page in document order, and the first <base href>.
-void collectLinks(const GumboNode *root, QList<FoundLink> &links, QString &baseHref)
-{
-    std::vector<const GumboNode *> stack{root};
-    while (!stack.empty()) {
-        const GumboNode *node = stack.back();
-        stack.pop_back();
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
-            continue;
-        const GumboElement &element = node->v.element;
-        const char *attribute = nullptr;
-        switch (element.tag) {
-        case GUMBO_TAG_A:
-        case GUMBO_TAG_AREA:
-        case GUMBO_TAG_LINK:
-            attribute = "href";
-            break;
-        case GUMBO_TAG_BASE:
-            if (baseHref.isNull()) {
-                if (const GumboAttribute *a = gumbo_get_attribute(&element.attributes, "href"))
-                    baseHref = QString::fromUtf8(a->value);
-            }
-            break;
-        case GUMBO_TAG_IMG:
-        case GUMBO_TAG_SCRIPT:
-        case GUMBO_TAG_FRAME:
-        case GUMBO_TAG_IFRAME:
-        case GUMBO_TAG_EMBED:
-        case GUMBO_TAG_SOURCE:
-        case GUMBO_TAG_AUDIO:
-        case GUMBO_TAG_VIDEO:
-            attribute = "src";
-            break;
-        default:
-            break;
-        }
-        if (attribute) {
-            if (const GumboAttribute *a = gumbo_get_attribute(&element.attributes, attribute))
-                links.append({QString::fromUtf8(a->value), QString::fromLatin1(attribute)});
-        }
-        for (unsigned i = element.children.length; i-- > 0;)
-            stack.push_back(static_cast<const GumboNode *>(element.children.data[i]));
-    }
+    const QString path = QUrl(url).path();
+    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : last.mid(dot + 1).toLower();
 }
 
 } // namespace
@@ -484,22 +440,27 @@ void SiteScanner::finishTransfer(Transfer *t, int curlCode)
 void SiteScanner::analyse(const Pending &item, const QString &pageUrl, const QByteArray &contentType,
                           const QByteArray &body, quint64 generation)
 {
-    if (body.isEmpty() || (!contentType.isEmpty() && !contentType.toLower().contains("html")))
+    // A page of a listed type is read whatever the server calls it (a static
+    // server may send .php as "application/x-httpd-php"); others only as HTML.
+    const QString extension = extensionOf(pageUrl);
+    const bool listed = !extension.isEmpty() && m_types.contains(extension);
+    if (body.isEmpty() || (!listed && !contentType.isEmpty() && !contentType.toLower().contains("html")))
         return;
     const QByteArray utf8 = isValidUtf8(body) ? body : Cp1252::toUnicode(body).toUtf8();
-    GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
-    QList<FoundLink> links;
-    QString baseHref;
-    collectLinks(output->root, links, baseHref);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    const LinkExtractor::Result page = LinkExtractor::extract(utf8);
+    if (!page.treeParsed) {
+        emit log(QStringLiteral("Sehr tief verschachtelt, Links tagweise gelesen: ") + pageUrl);
+        if (!alive(generation))
+            return;
+    }
 
     QString base = pageUrl;
-    if (!baseHref.isNull()) {
-        const QUrl resolved = QUrl(pageUrl).resolved(QUrl(baseHref.trimmed()));
+    if (!page.baseHref.isNull()) {
+        const QUrl resolved = QUrl(pageUrl).resolved(QUrl(page.baseHref.trimmed()));
         if (resolved.isValid() && isWebScheme(resolved.scheme().toLower()))
             base = resolved.toString(QUrl::FullyEncoded);
     }
-    for (const FoundLink &link : links) {
+    for (const TPageLink &link : page.links) {
         reportLink(item, pageUrl, link.value, link.attribute, base, generation);
         if (!alive(generation))
             return;
@@ -556,10 +517,6 @@ bool SiteScanner::wantsFetch(const QString &url) const
 {
     if (!m_typeFilterEnabled)
         return true;
-    const QString path = QUrl(url).path();
-    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = last.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return true;
-    return m_types.contains(last.mid(dot + 1).toLower());
+    const QString extension = extensionOf(url);
+    return extension.isEmpty() || m_types.contains(extension);
 }

@@ -9,7 +9,7 @@ server ends as soon as that pipe closes, so a test that dies leaves nothing
 behind.
 
   site_server.py --root DIR [--generate N] [--redirect /from=/to]...
-                 [--delay /path=SECONDS]... [--log FILE]
+                 [--status /path=CODE]... [--delay /path=SECONDS]... [--log FILE]
 """
 
 import argparse
@@ -40,7 +40,7 @@ def generated_page(i, n):
     ).encode("utf-8")
 
 
-def make_handler(args, redirects, delays, log_lock):
+def make_handler(args, redirects, statuses, delays, log_lock):
     class Handler(http.server.SimpleHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -75,6 +75,10 @@ def make_handler(args, redirects, delays, log_lock):
             path = self.path.split("?", 1)[0]
             if path in delays:
                 time.sleep(delays[path])
+            if path in statuses:
+                code = statuses[path]
+                self.answer(code, f"status {code}".encode(), [("Content-Type", "text/plain")])
+                return True
             if path in redirects:
                 self.answer(301, headers=[("Location", redirects[path])])
                 return True
@@ -123,11 +127,13 @@ def main():
     p.add_argument("--root")
     p.add_argument("--generate", type=int, default=0)
     p.add_argument("--redirect", action="append")
+    p.add_argument("--status", action="append")
     p.add_argument("--delay", action="append")
     p.add_argument("--log")
     args = p.parse_args()
 
-    handler = make_handler(args, pair_list(args.redirect, str), pair_list(args.delay, float), threading.Lock())
+    handler = make_handler(args, pair_list(args.redirect, str), pair_list(args.status, int),
+                           pair_list(args.delay, float), threading.Lock())
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
     print(f"PORT {server.server_address[1]}", flush=True)
