@@ -127,29 +127,9 @@ inline bool isTrimmed(char c)
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-void trimLeft(QByteArray &b)
+// "<SCRIPT", "</SCRIPT", "<PRE" and "</PRE" in any case become lower case.
+void lowerScriptAndPreTags(char *d, qsizetype n)
 {
-    qsizetype i = 0;
-    while (i < b.size() && isTrimmed(b.at(i)))
-        ++i;
-    if (i > 0)
-        b.remove(0, i);
-}
-
-void trimRight(QByteArray &b)
-{
-    qsizetype n = b.size();
-    while (n > 0 && isTrimmed(b.at(n - 1)))
-        --n;
-    b.truncate(n);
-}
-
-// "<SCRIPT", "</SCRIPT", "<PRE" and "</PRE" in any case become lower case,
-// so that the later searches can be exact.
-void lowerScriptAndPreTags(QByteArray &text)
-{
-    char *d = text.data();
-    const qsizetype n = text.size();
     static const char *const names[] = {"SCRIPT", "/SCRIPT", "PRE", "/PRE"};
     for (const char *p = static_cast<const char *>(std::memchr(d, '<', size_t(n))); p;) {
         const qsizetype at = p - d + 1;
@@ -169,43 +149,117 @@ void lowerScriptAndPreTags(QByteArray &text)
     }
 }
 
-// Compresses a part outside scripts; pre areas stay as they are.
-bool compressPart(QByteArray &part, bool &changed)
+// The block steps on d[0..n) in place. Returns the length without the
+// trailing white space; sets changed when steps 1 to 5 found something. When
+// they found nothing the bytes are untouched.
+qsizetype compressRange(char *d, qsizetype n, bool &changed)
 {
-    if (part.indexOf("<pre") < 0) {
-        changed |= compressBlock(part);
-        return true;
+    // 1. Runs of blanks become one blank.
+    qsizetype w = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        if (d[r] == ' ' && w > 0 && d[w - 1] == ' ') {
+            changed = true;
+            continue;
+        }
+        d[w++] = d[r];
     }
-    QByteArray out;
-    out.reserve(part.size());
-    qsizetype pos = 0;
+    n = w;
+
+    // 2. and 3. CR LF first, then lone CRs, then lone LFs.
+    if (std::memchr(d, '\r', size_t(n))) {
+        n = dropBreaks(d, n, [](const char *s, qsizetype len, qsizetype r) {
+            return (s[r] == '\r' && r + 1 < len && s[r + 1] == '\n') ? 2 : 0;
+        }, changed);
+        n = dropBreaks(d, n, [](const char *s, qsizetype, qsizetype r) { return s[r] == '\r' ? 1 : 0; }, changed);
+    }
+    if (std::memchr(d, '\n', size_t(n)))
+        n = dropBreaks(d, n, [](const char *s, qsizetype, qsizetype r) { return s[r] == '\n' ? 1 : 0; }, changed);
+
+    // 4. TABs go without a trace.
+    if (std::memchr(d, '\t', size_t(n))) {
+        w = 0;
+        for (qsizetype r = 0; r < n; ++r) {
+            if (d[r] != '\t')
+                d[w++] = d[r];
+        }
+        changed = true;
+        n = w;
+    }
+
+    // 5. "> <" loses its blank, except before a link ("> <a").
+    w = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        if (d[r] == ' ' && w > 0 && d[w - 1] == '>' && r + 1 < n && d[r + 1] == '<'
+            && !(r + 2 < n && d[r + 2] == 'a')) {
+            changed = true;
+            continue;
+        }
+        d[w++] = d[r];
+    }
+    n = w;
+
+    // 6. Trailing white space.
+    while (n > 0 && isTrimmed(d[n - 1]))
+        --n;
+    return n;
+}
+
+// Appends text[from, to) with its script and pre tags in lower case.
+qsizetype appendLowered(const QByteArray &text, qsizetype from, qsizetype to, QByteArray &out)
+{
+    const qsizetype at = out.size();
+    out.append(text.constData() + from, to - from);
+    lowerScriptAndPreTags(out.data() + at, to - from);
+    return at;
+}
+
+// Appends text[from, to) compressed as one block.
+void appendBlock(const QByteArray &text, qsizetype from, qsizetype to, QByteArray &out, bool &changed)
+{
+    const qsizetype at = appendLowered(text, from, to, out);
+    out.truncate(at + compressRange(out.data() + at, to - from, changed));
+}
+
+// Appends a part outside scripts, compressed with its pre areas kept, and
+// trimmed at its start and, when asked, at its end. False for an unclosed pre.
+bool appendPart(const QByteArray &text, qsizetype from, qsizetype to, bool trimEnd, QByteArray &out, bool &changed)
+{
+    const qsizetype start = out.size();
+    qsizetype pos = from;
     for (;;) {
-        const qsizetype start = part.indexOf("<pre", pos);
-        if (start < 0)
+        const qsizetype pre = indexOfUpper(text, "<PRE", pos, to);
+        if (pre < 0)
             break;
-        const qsizetype end = part.indexOf("</pre>", start);
+        const qsizetype end = indexOfUpper(text, "</PRE>", pre, to);
         if (end < 0)
             return false;
-        QByteArray block = part.mid(pos, start - pos);
-        changed |= compressBlock(block);
-        out += block;
-        out.append(part.constData() + start, end + 6 - start);
+        appendBlock(text, pos, pre, out, changed);
+        appendLowered(text, pre, end + 6, out);
         pos = end + 6;
     }
-    QByteArray block = part.mid(pos);
-    changed |= compressBlock(block);
-    out += block;
-    part = out;
+    appendBlock(text, pos, to, out, changed);
+
+    qsizetype lead = start;
+    while (lead < out.size() && isTrimmed(out.at(lead)))
+        ++lead;
+    if (lead > start)
+        out.remove(start, lead - start);
+    if (trimEnd) {
+        qsizetype n = out.size();
+        while (n > start && isTrimmed(out.at(n - 1)))
+            --n;
+        out.truncate(n);
+    }
     return true;
 }
 
 } // namespace
 
-qsizetype indexOfUpper(const QByteArray &text, const char *upperPattern, qsizetype from)
+qsizetype indexOfUpper(const QByteArray &text, const char *upperPattern, qsizetype from, qsizetype to)
 {
     const qsizetype len = qsizetype(std::strlen(upperPattern));
     const char *d = text.constData();
-    const qsizetype n = text.size();
+    const qsizetype n = (to < 0 || to > text.size()) ? text.size() : to;
     if (len == 0)
         return from <= n ? from : -1;
     const char first = upperPattern[0];
@@ -317,58 +371,8 @@ bool compressBlock(QByteArray &block)
         WMsgBox(QStringLiteral("Exception während der Komprimierung des HTML Blocks!"));
         return false;
     }
-    qsizetype n = block.size();
     bool changed = false;
-
-    // 1. Runs of blanks become one blank.
-    qsizetype w = 0;
-    for (qsizetype r = 0; r < n; ++r) {
-        if (d[r] == ' ' && w > 0 && d[w - 1] == ' ') {
-            changed = true;
-            continue;
-        }
-        d[w++] = d[r];
-    }
-    n = w;
-
-    // 2. and 3. CR LF first, then lone CRs, then lone LFs.
-    const bool hasCr = std::memchr(d, '\r', size_t(n)) != nullptr;
-    if (hasCr) {
-        n = dropBreaks(d, n, [](const char *s, qsizetype len, qsizetype r) {
-            return (s[r] == '\r' && r + 1 < len && s[r + 1] == '\n') ? 2 : 0;
-        }, changed);
-        n = dropBreaks(d, n, [](const char *s, qsizetype, qsizetype r) { return s[r] == '\r' ? 1 : 0; }, changed);
-    }
-    if (std::memchr(d, '\n', size_t(n)))
-        n = dropBreaks(d, n, [](const char *s, qsizetype, qsizetype r) { return s[r] == '\n' ? 1 : 0; }, changed);
-
-    // 4. TABs go without a trace.
-    if (std::memchr(d, '\t', size_t(n))) {
-        w = 0;
-        for (qsizetype r = 0; r < n; ++r) {
-            if (d[r] != '\t')
-                d[w++] = d[r];
-        }
-        changed = true;
-        n = w;
-    }
-
-    // 5. "> <" loses its blank, except before a link ("> <a").
-    w = 0;
-    for (qsizetype r = 0; r < n; ++r) {
-        if (d[r] == ' ' && w > 0 && d[w - 1] == '>' && r + 1 < n && d[r + 1] == '<'
-            && !(r + 2 < n && d[r + 2] == 'a')) {
-            changed = true;
-            continue;
-        }
-        d[w++] = d[r];
-    }
-    n = w;
-
-    // 6. Trailing white space.
-    while (n > 0 && isTrimmed(d[n - 1]))
-        --n;
-    block.truncate(n);
+    block.truncate(compressRange(d, block.size(), changed));
     return changed;
 }
 
@@ -377,46 +381,40 @@ CompressResult compressText(QByteArray &text)
     if (text.isEmpty())
         return CompressResult::Unchanged;
     if (indexOfUpper(text, "<SCRIPT") < 0 && indexOfUpper(text, "<PRE") < 0) {
-        // Trailing white space alone is no change, so the text keeps it then.
-        QByteArray block = text;
-        if (!compressBlock(block))
+        // In place: with nothing found the bytes stay as they are, trailing
+        // white space included, since dropping that alone is no change.
+        bool changed = false;
+        const qsizetype n = compressRange(text.data(), text.size(), changed);
+        if (!changed)
             return CompressResult::Unchanged;
-        text = block;
+        text.truncate(n);
         return CompressResult::Changed;
     }
 
-    QByteArray src = text;
-    lowerScriptAndPreTags(src);
+    // Scripts and pre areas are copied as they are; the parts between them
+    // are compressed and trimmed. Built aside, so that an error leaves the
+    // text alone.
     QByteArray out;
-    out.reserve(src.size());
+    out.reserve(text.size());
     bool changed = false;
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype start = src.indexOf("<script", pos);
+        const qsizetype start = indexOfUpper(text, "<SCRIPT", pos);
         if (start < 0)
             break;
-        const qsizetype end = src.indexOf("</script>", start);
+        const qsizetype end = indexOfUpper(text, "</SCRIPT>", start);
         if (end < 0)
             return CompressResult::ScriptNotClosed;
-        QByteArray part = src.mid(pos, start - pos);
-        if (!compressPart(part, changed))
+        if (!appendPart(text, pos, start, true, out, changed))
             return CompressResult::PreNotClosed;
-        trimLeft(part);
-        trimRight(part);
-        out += part;
-        out.append(src.constData() + start, end + 9 - start);
+        appendLowered(text, start, end + 9, out);
         pos = end + 9;
     }
-    if (pos < src.size()) {
-        QByteArray rest = src.mid(pos);
-        if (!compressPart(rest, changed))
-            return CompressResult::PreNotClosed;
-        trimLeft(rest);
-        out += rest;
-    }
+    if (pos < text.size() && !appendPart(text, pos, text.size(), false, out, changed))
+        return CompressResult::PreNotClosed;
     if (!changed)
         return CompressResult::Unchanged;
-    text = out;
+    text = std::move(out);
     return CompressResult::Changed;
 }
 

@@ -50,7 +50,8 @@ enum class CompressResult {
 // On either error the text is not touched.
 CompressResult compressText(QByteArray &text);
 
-// Case-insensitive search of an ASCII pattern given in upper case.
-qsizetype indexOfUpper(const QByteArray &text, const char *upperPattern, qsizetype from = 0);
+// Case-insensitive search of an ASCII pattern given in upper case, for a
+// match that lies wholly in [from, to); to < 0 means the end of the text.
+qsizetype indexOfUpper(const QByteArray &text, const char *upperPattern, qsizetype from = 0, qsizetype to = -1);
 
 } // namespace HtmlShrinker

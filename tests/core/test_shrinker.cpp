@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
 #include <string>
 
 using namespace TestSupport;
@@ -75,6 +77,86 @@ bool literalBlock(std::string &s)
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
         s.pop_back();
     return changed;
+}
+
+QByteArray trimmedEnds(QByteArray b, bool left, bool right)
+{
+    while (left && !b.isEmpty() && static_cast<unsigned char>(b.front()) <= ' ')
+        b.remove(0, 1);
+    while (right && !b.isEmpty() && static_cast<unsigned char>(b.back()) <= ' ')
+        b.chop(1);
+    return b;
+}
+
+bool literalBlockBytes(QByteArray &b)
+{
+    std::string s = b.toStdString();
+    const bool changed = literalBlock(s);
+    b = QByteArray::fromStdString(s);
+    return changed;
+}
+
+bool literalPart(QByteArray &part, bool &changed)
+{
+    QByteArray out;
+    qsizetype pos = 0;
+    for (qsizetype p; (p = part.indexOf("<pre", pos)) >= 0;) {
+        const qsizetype e = part.indexOf("</pre>", p);
+        if (e < 0)
+            return false;
+        QByteArray block = part.mid(pos, p - pos);
+        changed |= literalBlockBytes(block);
+        out += block + part.mid(p, e + 6 - p);
+        pos = e + 6;
+    }
+    QByteArray block = part.mid(pos);
+    changed |= literalBlockBytes(block);
+    part = out + block;
+    return true;
+}
+
+// The compression of a text written the literal way: rewrite the tags,
+// cut into parts, compress and trim each.
+CompressResult literalText(QByteArray &text)
+{
+    if (!text.toUpper().contains("<SCRIPT") && !text.toUpper().contains("<PRE")) {
+        QByteArray b = text;
+        if (!literalBlockBytes(b))
+            return CompressResult::Unchanged;
+        text = b;
+        return CompressResult::Changed;
+    }
+    QByteArray src = text;
+    for (const char *tag : {"<SCRIPT", "</SCRIPT", "<PRE", "</PRE"}) {
+        const QByteArray upper = src.toUpper();
+        for (qsizetype i = 0; (i = upper.indexOf(tag, i)) >= 0; ++i) {
+            for (qsizetype k = 0; tag[k]; ++k)
+                src[i + k] = char(std::tolower(static_cast<unsigned char>(src[i + k])));
+        }
+    }
+    QByteArray out;
+    bool changed = false;
+    qsizetype pos = 0;
+    for (qsizetype s; (s = src.indexOf("<script", pos)) >= 0;) {
+        const qsizetype e = src.indexOf("</script>", s);
+        if (e < 0)
+            return CompressResult::ScriptNotClosed;
+        QByteArray part = src.mid(pos, s - pos);
+        if (!literalPart(part, changed))
+            return CompressResult::PreNotClosed;
+        out += trimmedEnds(part, true, true) + src.mid(s, e + 9 - s);
+        pos = e + 9;
+    }
+    if (pos < src.size()) {
+        QByteArray rest = src.mid(pos);
+        if (!literalPart(rest, changed))
+            return CompressResult::PreNotClosed;
+        out += trimmedEnds(rest, true, false);
+    }
+    if (!changed)
+        return CompressResult::Unchanged;
+    text = out;
+    return CompressResult::Changed;
 }
 
 QByteArray randomText(QRandomGenerator &rng, const char *alphabet, int maxLen)
@@ -153,6 +235,24 @@ TEST(HtmlShrinker, BlockMatchesTheLiteralRules)
         const bool literalChanged = literalBlock(literal);
         ASSERT_EQ(fast.toStdString(), literal) << "input: " << in.toPercentEncoding().constData();
         ASSERT_EQ(fastChanged, literalChanged) << "input: " << in.toPercentEncoding().constData();
+    }
+}
+
+TEST(HtmlShrinker, TextMatchesTheLiteralRules)
+{
+    const char *const tokens[] = {"<script>", "</script>", "<SCRIPT>", "</Script>", "<pre>", "</PRE>", "<p>",
+                                  "</p>", " ", "  ", "\r\n", "\n", "\r", "\t", "x", "<a", ">", "<", "</scr"};
+    QRandomGenerator rng(99);
+    for (int i = 0; i < 30000; ++i) {
+        QByteArray in;
+        for (int k = int(rng.bounded(14)); k > 0; --k)
+            in += tokens[rng.bounded(int(std::size(tokens)))];
+        QByteArray fast = in;
+        QByteArray literal = in;
+        const CompressResult fastResult = HtmlShrinker::compressText(fast);
+        const CompressResult literalResult = literalText(literal);
+        ASSERT_EQ(fastResult, literalResult) << in.toPercentEncoding().constData();
+        ASSERT_EQ(fast, literal) << in.toPercentEncoding().constData();
     }
 }
 
