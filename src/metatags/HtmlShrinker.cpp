@@ -49,13 +49,27 @@ void appendEntity(QByteArray &out, uint codePoint)
     out.append(';');
 }
 
+// The first byte at or after i that is not ASCII, eight bytes at a time.
+qsizetype nextNonAscii(const unsigned char *d, qsizetype i, qsizetype to)
+{
+    for (; i + 8 <= to; i += 8) {
+        quint64 word;
+        std::memcpy(&word, d + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < to && d[i] < 0x80)
+        ++i;
+    return i;
+}
+
 // Converts [from, to) of text onto out.
 int convertRange(const QByteArray &text, qsizetype from, qsizetype to, bool utf8, QByteArray &out)
 {
     const auto *d = reinterpret_cast<const unsigned char *>(text.constData());
     int count = 0;
     qsizetype plain = from; // start of the bytes not yet copied
-    for (qsizetype i = from; i < to; ++i) {
+    for (qsizetype i = from; (i = nextNonAscii(d, i, to)) < to; ++i) {
         const unsigned char c = d[i];
         uint cp = 0;
         qsizetype width = 1;
@@ -88,9 +102,10 @@ int convertRange(const QByteArray &text, qsizetype from, qsizetype to, bool utf8
 
 bool hasConvertible(const QByteArray &text, bool utf8)
 {
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (utf8 ? (c == 0xC2 || c == 0xC3) : c >= 0xA0)
+    const auto *d = reinterpret_cast<const unsigned char *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; (i = nextNonAscii(d, i, n)) < n; ++i) {
+        if (utf8 ? (d[i] == 0xC2 || d[i] == 0xC3) : d[i] >= 0xA0)
             return true;
     }
     return false;
@@ -101,25 +116,97 @@ inline bool keepsBlankAfterBreak(char c)
     return c == ' ' || c == '<' || c == '=' || c == '>';
 }
 
-// Deletes the line breaks that match at a position (length 1 or 2); where a
-// character follows that is not a blank, '<', '=' or '>', a blank takes the
-// break's place. Works in place: the write position never passes the read one.
-template <typename Match>
-qsizetype dropBreaks(char *d, qsizetype n, Match match, bool &changed)
+// The passes below work in place and copy the stretches between two finds
+// with memmove, so that text without anything to do costs a memchr.
+
+// Deletes the line breaks that begin with `first` (CR LF when pairWithLf,
+// otherwise the single character); where a character follows that is not a
+// blank, '<', '=' or '>', a blank takes the break's place.
+qsizetype dropBreaks(char *d, qsizetype n, char first, bool pairWithLf, bool &changed)
 {
-    qsizetype w = 0;
-    for (qsizetype r = 0; r < n;) {
-        const int len = match(d, n, r);
+    qsizetype w = 0; // write position
+    qsizetype c = 0; // first byte not yet copied
+    qsizetype r = 0; // search position
+    while (r < n) {
+        const auto *hit = static_cast<const char *>(std::memchr(d + r, first, size_t(n - r)));
+        if (!hit)
+            break;
+        const qsizetype at = hit - d;
+        const qsizetype len = pairWithLf ? ((at + 1 < n && d[at + 1] == '\n') ? 2 : 0) : 1;
         if (len == 0) {
-            d[w++] = d[r++];
+            r = at + 1;
             continue;
         }
         changed = true;
-        r += len;
+        std::memmove(d + w, d + c, size_t(at - c));
+        w += at - c;
+        c = r = at + len;
         if (r < n && !keepsBlankAfterBreak(d[r]))
             d[w++] = ' ';
     }
+    std::memmove(d + w, d + c, size_t(n - c));
+    return w + (n - c);
+}
+
+// Deletes every occurrence of one character.
+qsizetype dropChar(char *d, qsizetype n, char ch, bool &changed)
+{
+    qsizetype w = 0;
+    qsizetype c = 0;
+    while (c < n) {
+        const auto *hit = static_cast<const char *>(std::memchr(d + c, ch, size_t(n - c)));
+        const qsizetype at = hit ? hit - d : n;
+        std::memmove(d + w, d + c, size_t(at - c));
+        w += at - c;
+        c = at + (hit ? 1 : 0);
+        changed |= hit != nullptr;
+    }
     return w;
+}
+
+// Runs of blanks become one blank.
+qsizetype collapseBlanks(char *d, qsizetype n, bool &changed)
+{
+    qsizetype w = 0;
+    qsizetype c = 0;
+    while (c < n) {
+        const auto *hit = static_cast<const char *>(memmem(d + c, size_t(n - c), "  ", 2));
+        if (!hit)
+            break;
+        changed = true;
+        const qsizetype keep = hit - d + 1; // through the first blank of the run
+        std::memmove(d + w, d + c, size_t(keep - c));
+        w += keep - c;
+        c = keep;
+        while (c < n && d[c] == ' ')
+            ++c;
+    }
+    std::memmove(d + w, d + c, size_t(n - c));
+    return w + (n - c);
+}
+
+// "> <" loses its blank, except before a link ("> <a"). Deleting a blank
+// cannot form a new "> <", so finding them in one sweep is exact.
+qsizetype dropBlanksBetweenTags(char *d, qsizetype n, bool &changed)
+{
+    qsizetype w = 0;
+    qsizetype c = 0;
+    qsizetype r = 0;
+    while (r < n) {
+        const auto *hit = static_cast<const char *>(memmem(d + r, size_t(n - r), "> <", 3));
+        if (!hit)
+            break;
+        const qsizetype blank = hit - d + 1;
+        r = blank + 1;
+        if (blank + 2 < n && d[blank + 2] == 'a')
+            continue;
+        changed = true;
+        std::memmove(d + w, d + c, size_t(blank - c));
+        w += blank - c;
+        c = blank + 1;
+    }
+    std::memmove(d + w, d + c, size_t(n - c));
+    return w + (n - c);
 }
 
 inline bool isTrimmed(char c)
@@ -130,11 +217,17 @@ inline bool isTrimmed(char c)
 // "<SCRIPT", "</SCRIPT", "<PRE" and "</PRE" in any case become lower case.
 void lowerScriptAndPreTags(char *d, qsizetype n)
 {
-    static const char *const names[] = {"SCRIPT", "/SCRIPT", "PRE", "/PRE"};
+    static const struct
+    {
+        const char *name;
+        qsizetype len;
+    } names[] = {{"SCRIPT", 6}, {"/SCRIPT", 7}, {"PRE", 3}, {"/PRE", 4}};
     for (const char *p = static_cast<const char *>(std::memchr(d, '<', size_t(n))); p;) {
         const qsizetype at = p - d + 1;
-        for (const char *name : names) {
-            const qsizetype len = qsizetype(std::strlen(name));
+        const char next = at < n ? upperAscii(d[at]) : '\0';
+        for (const auto &[name, len] : names) {
+            if (next != name[0])
+                continue;
             if (matchesUpperAt(d, n, at, name, len)) {
                 for (qsizetype k = 0; k < len; ++k) {
                     if (d[at + k] >= 'A' && d[at + k] <= 'Z')
@@ -154,49 +247,12 @@ void lowerScriptAndPreTags(char *d, qsizetype n)
 // they found nothing the bytes are untouched.
 qsizetype compressRange(char *d, qsizetype n, bool &changed)
 {
-    // 1. Runs of blanks become one blank.
-    qsizetype w = 0;
-    for (qsizetype r = 0; r < n; ++r) {
-        if (d[r] == ' ' && w > 0 && d[w - 1] == ' ') {
-            changed = true;
-            continue;
-        }
-        d[w++] = d[r];
-    }
-    n = w;
-
-    // 2. and 3. CR LF first, then lone CRs, then lone LFs.
-    if (std::memchr(d, '\r', size_t(n))) {
-        n = dropBreaks(d, n, [](const char *s, qsizetype len, qsizetype r) {
-            return (s[r] == '\r' && r + 1 < len && s[r + 1] == '\n') ? 2 : 0;
-        }, changed);
-        n = dropBreaks(d, n, [](const char *s, qsizetype, qsizetype r) { return s[r] == '\r' ? 1 : 0; }, changed);
-    }
-    if (std::memchr(d, '\n', size_t(n)))
-        n = dropBreaks(d, n, [](const char *s, qsizetype, qsizetype r) { return s[r] == '\n' ? 1 : 0; }, changed);
-
-    // 4. TABs go without a trace.
-    if (std::memchr(d, '\t', size_t(n))) {
-        w = 0;
-        for (qsizetype r = 0; r < n; ++r) {
-            if (d[r] != '\t')
-                d[w++] = d[r];
-        }
-        changed = true;
-        n = w;
-    }
-
-    // 5. "> <" loses its blank, except before a link ("> <a").
-    w = 0;
-    for (qsizetype r = 0; r < n; ++r) {
-        if (d[r] == ' ' && w > 0 && d[w - 1] == '>' && r + 1 < n && d[r + 1] == '<'
-            && !(r + 2 < n && d[r + 2] == 'a')) {
-            changed = true;
-            continue;
-        }
-        d[w++] = d[r];
-    }
-    n = w;
+    n = collapseBlanks(d, n, changed);         // 1.
+    n = dropBreaks(d, n, '\r', true, changed);  // 2. CR LF
+    n = dropBreaks(d, n, '\r', false, changed); // 3. lone CR,
+    n = dropBreaks(d, n, '\n', false, changed); //    then lone LF
+    n = dropChar(d, n, '\t', changed);          // 4.
+    n = dropBlanksBetweenTags(d, n, changed);  // 5.
 
     // 6. Trailing white space.
     while (n > 0 && isTrimmed(d[n - 1]))

@@ -7,7 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
+
+#include <cstring>
 
 namespace {
 
@@ -67,6 +68,60 @@ QByteArray declaredCharset(const QByteArray &bytes)
     return QByteArray();
 }
 
+enum class ByteKind { Ascii, Utf8, Other };
+
+// Whether the bytes are plain ASCII, valid UTF-8 with other characters, or neither.
+ByteKind classifyBytes(const QByteArray &bytes)
+{
+    const auto *d = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    bool nonAscii = false;
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, d + i, 8);
+            if (!(word & 0x8080808080808080ULL)) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = d[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        nonAscii = true;
+        int more = 0;
+        unsigned char lo = 0x80, hi = 0xBF; // range of the first continuation byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return ByteKind::Other;
+        }
+        if (i + more >= n || d[i + 1] < lo || d[i + 1] > hi)
+            return ByteKind::Other;
+        for (int k = 2; k <= more; ++k) {
+            if (d[i + k] < 0x80 || d[i + k] > 0xBF)
+                return ByteKind::Other;
+        }
+        i += more + 1;
+    }
+    return nonAscii ? ByteKind::Utf8 : ByteKind::Ascii;
+}
+
 // UTF-8 when the file starts with its byte-order mark, when its head
 // declares it, or when it is valid UTF-8 with non-ASCII bytes and declares
 // no other charset; otherwise CP1252.
@@ -77,20 +132,7 @@ bool detectUtf8(const QByteArray &bytes)
     const QByteArray charset = declaredCharset(bytes);
     if (!charset.isEmpty())
         return charset == "utf-8" || charset == "utf8";
-    bool nonAscii = false;
-    for (const char c : bytes) {
-        if (uchar(c) >= 0x80) {
-            nonAscii = true;
-            break;
-        }
-    }
-    if (!nonAscii)
-        return false;
-    // Stateless: a sequence cut off at the end is an error, not pending input.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    Q_UNUSED(decoded);
-    return !decoder.hasError();
+    return classifyBytes(bytes) == ByteKind::Utf8;
 }
 
 bool readFile(const QString &path, QByteArray &bytes)

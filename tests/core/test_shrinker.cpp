@@ -373,6 +373,10 @@ TEST_F(ShrinkerFiles, EncodingDecidesHowCharactersConvert)
         {"declared latin-1 wins over valid UTF-8", "<head><meta charset=iso-8859-1></head>\xC3\xB6",
          "<head><meta charset=iso-8859-1></head>&Atilde;&para;"},
         {"invalid UTF-8 is CP1252", "<p>\xF6\xC3</p>", "<p>&ouml;&Atilde;</p>"},
+        {"overlong form is no UTF-8", "<p>\xC0\xB6</p>", "<p>&Agrave;&para;</p>"},
+        {"surrogate is no UTF-8", "\xED\xA0\x80\xF6", "&iacute;&nbsp;\x80&ouml;"},
+        {"sequence cut at the end", "\xC3\xB6\xC3", "&Atilde;&para;&Atilde;"},
+        {"four-byte character", "\xF0\x9F\x98\x80 \xC3\xB6", "\xF0\x9F\x98\x80 &ouml;"},
     };
     for (const Case &c : cases) {
         const QString path = file(QStringLiteral("e.htm"), c.bytes);
