@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The shrinker's action 3 against Debian's minify (package "minify") on the
 # same HTML files: the pages that bench_shrinker uses (Debian's HTML docs, or
-# generated pages). Both run as command-line tools on fresh copies; the best
-# of ROUNDS runs counts. Prints MB/s for each and their ratio.
+# generated pages where there are none). Both run as command-line tools on
+# fresh copies; the best of ROUNDS runs counts. Prints MB/s by wall-clock
+# time and by CPU time (user + system, steadier on a busy machine).
+#
+# velmara-cli writes every file whole through a synced temporary file;
+# minify writes without syncing. When eatmydata is installed the script also
+# shows velmara-cli with syncing switched off, the like-for-like figure.
 #   bench/shrinker_vs_minify.sh [BIN_DIR]     (default build/bin; ROUNDS=5)
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
@@ -15,39 +20,48 @@ trap 'rm -rf "$work"' EXIT
 bytes=$(cat "$work/corpus"/* | wc -c)
 files=$(ls "$work/corpus" | wc -l)
 
-now() { date +%s.%N; }
-best() { sort -g | head -1; }
+TIMEFORMAT='%R %U %S'
+# Runs "$@" once after PREPARE; prints "wall cpu" in seconds.
+measure() {
+    local out
+    out=$({ time "$@" >/dev/null 2>&1; } 2>&1 || true)
+    awk '{ printf "%.4f %.4f\n", $1, $2 + $3 }' <<<"$out"
+}
 
-shrink_times=()
-minify_times=()
-minify1_times=()
-for ((r = 0; r < rounds; r++)); do
+run_shrink() {
     rm -rf "$work/a" && cp -r "$work/corpus" "$work/a"
-    t0=$(now)
-    "$bin/velmara-cli" shrink --action 3 "$work/a"/* >/dev/null 2>&1 || true
-    t1=$(now)
-    shrink_times+=("$(echo "$t1 - $t0" | bc -l)")
-
+    measure "$@" "$bin/velmara-cli" shrink --action 3 "$work/a"/*
+}
+run_minify() {
     rm -rf "$work/m" && mkdir "$work/m"
-    t0=$(now)
-    minify -r -o "$work/m/" "$work/corpus/" >/dev/null 2>&1 || true
-    t1=$(now)
-    minify_times+=("$(echo "$t1 - $t0" | bc -l)")
+    measure env "$@" minify -r -o "$work/m/" "$work/corpus/"
+}
 
-    rm -rf "$work/m1" && mkdir "$work/m1"
-    t0=$(now)
-    GOMAXPROCS=1 minify -r -o "$work/m1/" "$work/corpus/" >/dev/null 2>&1 || true
-    t1=$(now)
-    minify1_times+=("$(echo "$t1 - $t0" | bc -l)")
-done
+best_of() { # command...; prints the best wall and the best cpu time
+    local lines=""
+    for ((r = 0; r < rounds; r++)); do lines+="$("$@")"$'\n'; done
+    awk 'NF { if (w == "" || $1 < w) w = $1; if (c == "" || $2 < c) c = $2 } END { print w, c }' <<<"$lines"
+}
 
-ts=$(printf '%s\n' "${shrink_times[@]}" | best)
-tm=$(printf '%s\n' "${minify_times[@]}" | best)
-tm1=$(printf '%s\n' "${minify1_times[@]}" | best)
-mb=$(echo "$bytes / 1000000" | bc -l)
-printf 'corpus: %d files, %.1f MB\n' "$files" "$mb"
-printf 'velmara-cli shrink --action 3: %8.3f s  %8.1f MB/s\n' "$ts" "$(echo "$mb / $ts" | bc -l)"
-printf 'minify (all cores):            %8.3f s  %8.1f MB/s\n' "$tm" "$(echo "$mb / $tm" | bc -l)"
-printf 'minify (GOMAXPROCS=1):         %8.3f s  %8.1f MB/s\n' "$tm1" "$(echo "$mb / $tm1" | bc -l)"
-printf 'speed ratio shrink/minify: %.2f (all cores), %.2f (one core)\n' \
-    "$(echo "$tm / $ts" | bc -l)" "$(echo "$tm1 / $ts" | bc -l)"
+shrink=$(best_of run_shrink)
+minify_all=$(best_of run_minify GOMAXPROCS=0)
+minify_one=$(best_of run_minify GOMAXPROCS=1)
+nosync=""
+command -v eatmydata >/dev/null && nosync=$(best_of run_shrink eatmydata)
+
+awk -v bytes="$bytes" -v files="$files" -v s="$shrink" -v ma="$minify_all" -v m1="$minify_one" -v ns="$nosync" '
+function rate(t) { return t > 0 ? bytes / 1e6 / t : 0 }
+function row(name, pair,   p) {
+    split(pair, p, " ")
+    printf "%-40s %7.3f s %8.1f MB/s   cpu %7.3f s %8.1f MB/s\n", name, p[1], rate(p[1]), p[2], rate(p[2])
+}
+BEGIN {
+    printf "corpus: %d files, %.1f MB\n", files, bytes / 1e6
+    row("velmara-cli shrink --action 3", s)
+    if (ns != "") row("velmara-cli shrink --action 3 (no sync)", ns)
+    row("minify (all cores)", ma)
+    row("minify (GOMAXPROCS=1)", m1)
+    split(s, S, " "); split(ma, A, " "); split(m1, O, " ")
+    printf "speed shrink / minify, wall: %.2fx (all cores) %.2fx (one core); cpu: %.2fx\n", A[1] / S[1], O[1] / S[1], O[2] / S[2]
+    if (ns != "") { split(ns, N, " "); printf "speed shrink (no sync) / minify, wall: %.2fx (all cores) %.2fx (one core); cpu: %.2fx\n", A[1] / N[1], O[1] / N[1], O[2] / N[2] }
+}'
