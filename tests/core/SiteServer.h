@@ -18,6 +18,9 @@ class SiteServer
 public:
     explicit SiteServer(const QStringList &args)
     {
+        // The client honours the system's proxy; a test's traffic stays on this machine.
+        for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
         m_log = m_dir.filePath(QStringLiteral("requests.log"));
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         m_process.start(python, QStringList{QStringLiteral(VELMARA_TEST_SERVERS "/site_server.py"),

@@ -287,3 +287,22 @@ TEST_F(SiteScannerTest, StopsInTheMiddle)
     EXPECT_TRUE(second.rows().isEmpty());
     EXPECT_TRUE(second.canClose());
 }
+
+TEST_F(SiteScannerTest, ParallelDownloadsFetchEachPageOnce)
+{
+    SiteServer site({QStringLiteral("--generate"), QStringLiteral("120")});
+    ASSERT_GT(site.port(), 0);
+    SiteScanner scanner;
+    scanner.setConcurrentDownloads(4);
+    scanner.setStartingUrl(site.url(QStringLiteral("/gen/p0.html")));
+    QStringList pages;
+    bool working = false;
+    QObject::connect(&scanner, &SiteScanner::pageReceived,
+                     [&](const QString &, const QString &url, const QByteArray &, const QByteArray &) { pages.append(url); });
+    QObject::connect(&scanner, &SiteScanner::working, [&](bool w) { working = w; });
+    ASSERT_TRUE(scanner.start());
+    ASSERT_TRUE(waitUntil([&] { return !working; }, 30000));
+    EXPECT_EQ(pages.size(), 120);
+    EXPECT_EQ(QSet<QString>(pages.begin(), pages.end()).size(), 120);
+    EXPECT_EQ(site.requests().size(), 120);
+}
