@@ -1,5 +1,8 @@
 // Link extraction from arbitrary page bytes, by tags and by the tree.
 #include "linkcheck/LinkExtractor.h"
+// Compiled into the target, not taken from the core library, so that the
+// fuzzer sees the branches of the code under test.
+#include "linkcheck/LinkExtractor.cpp"
 
 #include <cstdint>
 

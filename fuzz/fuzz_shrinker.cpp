@@ -1,6 +1,9 @@
 // The shrinker's byte work on arbitrary page bytes: no crash, no hang, and
 // compression never makes a text longer.
 #include "metatags/HtmlShrinker.h"
+// Compiled into the target, not taken from the core library, so that the
+// fuzzer sees the branches of the code under test.
+#include "metatags/HtmlShrinker.cpp"
 
 #include <cstdint>
 
