@@ -116,6 +116,55 @@ inline bool keepsBlankAfterBreak(char c)
     return c == ' ' || c == '<' || c == '=' || c == '>';
 }
 
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighs = 0x8080808080808080ULL;
+
+inline quint64 load8(const char *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// True when some byte of x is zero (exact as a whole, not per byte).
+inline bool hasZeroByte(quint64 x)
+{
+    return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// The first i in [from, n) where d[i..] starts with the two or three bytes
+// of seq, comparing eight positions at a time; -1 when there is none.
+// foldSecond compares the second byte with its ASCII letter case ignored.
+qsizetype findShort(const char *d, qsizetype from, qsizetype n, const char *seq, int len, bool foldSecond = false)
+{
+    const quint64 fold = foldSecond ? kOnes * 0x20 : 0;
+    const quint64 p0 = kOnes * uchar(seq[0]);
+    const quint64 p1 = kOnes * uchar(seq[1] | (foldSecond ? 0x20 : 0));
+    const quint64 p2 = len > 2 ? kOnes * uchar(seq[2]) : 0;
+    auto matchAt = [&](qsizetype i) {
+        if (d[i] != seq[0] || char(d[i + 1] | (foldSecond ? 0x20 : 0)) != char(p1 & 0xFF))
+            return false;
+        return len < 3 || d[i + 2] == seq[2];
+    };
+    qsizetype i = from;
+    for (; i + len + 7 <= n; i += 8) {
+        quint64 x = (load8(d + i) ^ p0) | ((load8(d + i + 1) | fold) ^ p1);
+        if (len > 2)
+            x |= load8(d + i + 2) ^ p2;
+        if (hasZeroByte(x)) {
+            for (int k = 0; k < 8; ++k) {
+                if (matchAt(i + k))
+                    return i + k;
+            }
+        }
+    }
+    for (; i + len <= n; ++i) {
+        if (matchAt(i))
+            return i;
+    }
+    return -1;
+}
+
 // The passes below work in place and copy the stretches between two finds
 // with memmove, so that text without anything to do costs a memchr.
 
@@ -170,11 +219,11 @@ qsizetype collapseBlanks(char *d, qsizetype n, bool &changed)
     qsizetype w = 0;
     qsizetype c = 0;
     while (c < n) {
-        const auto *hit = static_cast<const char *>(memmem(d + c, size_t(n - c), "  ", 2));
-        if (!hit)
+        const qsizetype hit = findShort(d, c, n, "  ", 2);
+        if (hit < 0)
             break;
         changed = true;
-        const qsizetype keep = hit - d + 1; // through the first blank of the run
+        const qsizetype keep = hit + 1; // through the first blank of the run
         std::memmove(d + w, d + c, size_t(keep - c));
         w += keep - c;
         c = keep;
@@ -193,10 +242,10 @@ qsizetype dropBlanksBetweenTags(char *d, qsizetype n, bool &changed)
     qsizetype c = 0;
     qsizetype r = 0;
     while (r < n) {
-        const auto *hit = static_cast<const char *>(memmem(d + r, size_t(n - r), "> <", 3));
-        if (!hit)
+        const qsizetype hit = findShort(d, r, n, "> <", 3);
+        if (hit < 0)
             break;
-        const qsizetype blank = hit - d + 1;
+        const qsizetype blank = hit + 1;
         r = blank + 1;
         if (blank + 2 < n && d[blank + 2] == 'a')
             continue;
@@ -319,14 +368,19 @@ qsizetype indexOfUpper(const QByteArray &text, const char *upperPattern, qsizety
     if (len == 0)
         return from <= n ? from : -1;
     const char first = upperPattern[0];
-    const bool letter = first >= 'A' && first <= 'Z';
-    for (qsizetype i = qMax<qsizetype>(from, 0); i + len <= n; ++i) {
-        if (!letter) {
-            const void *hit = std::memchr(d + i, first, size_t(n - len + 1 - i));
-            if (!hit)
-                return -1;
-            i = static_cast<const char *>(hit) - d;
+    qsizetype i = qMax<qsizetype>(from, 0);
+    if (len >= 2 && first == '<') {
+        // Tags: find '<' with the right next byte quickly, then compare the rest.
+        const char second = upperPattern[1];
+        const bool letter = second >= 'A' && second <= 'Z';
+        const char seq[2] = {'<', letter ? char(second + 0x20) : second};
+        for (; (i = findShort(d, i, n, seq, 2, letter)) >= 0; ++i) {
+            if (matchesUpperAt(d, n, i, upperPattern, len))
+                return i;
         }
+        return -1;
+    }
+    for (; i + len <= n; ++i) {
         if (matchesUpperAt(d, n, i, upperPattern, len))
             return i;
     }

@@ -228,7 +228,7 @@ TEST(HtmlShrinker, BlockMatchesTheLiteralRules)
 {
     QRandomGenerator rng(4711);
     for (int i = 0; i < 20000; ++i) {
-        const QByteArray in = randomText(rng, "  \r\n\t<>=ab", 14);
+        const QByteArray in = randomText(rng, "  \r\n\t<>=ab", 40);
         QByteArray fast = in;
         std::string literal = in.toStdString();
         const bool fastChanged = HtmlShrinker::compressBlock(fast);
@@ -245,7 +245,7 @@ TEST(HtmlShrinker, TextMatchesTheLiteralRules)
     QRandomGenerator rng(99);
     for (int i = 0; i < 30000; ++i) {
         QByteArray in;
-        for (int k = int(rng.bounded(14)); k > 0; --k)
+        for (int k = int(rng.bounded(20)); k > 0; --k)
             in += tokens[rng.bounded(int(std::size(tokens)))];
         QByteArray fast = in;
         QByteArray literal = in;
