@@ -2,6 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "common/WMsgBox.h"
+#include "metatags/HtmlEncoding.h"
 #include "metatags/HtmlShrinker.h"
 
 #include <QFile>
@@ -30,109 +31,6 @@ QString openWriteOrFileError(const QString &path)
 QString openOrWriteError(const QString &path)
 {
     return QStringLiteral("Konnte ") + path + QStringLiteral(" nicht öffnen oder schreiben!");
-}
-
-// The charset that the head of a page declares in a META tag, lower case;
-// empty when there is none.
-QByteArray declaredCharset(const QByteArray &bytes)
-{
-    qsizetype headEnd = HtmlShrinker::indexOfUpper(bytes, "</HEAD");
-    if (headEnd < 0)
-        headEnd = HtmlShrinker::indexOfUpper(bytes, "<BODY");
-    const QByteArray head = headEnd < 0 ? bytes : bytes.left(headEnd);
-    for (qsizetype meta = HtmlShrinker::indexOfUpper(head, "<META"); meta >= 0;
-         meta = HtmlShrinker::indexOfUpper(head, "<META", meta + 5)) {
-        qsizetype close = head.indexOf('>', meta);
-        if (close < 0)
-            close = head.size();
-        const QByteArray tag = head.mid(meta, close - meta);
-        const qsizetype at = HtmlShrinker::indexOfUpper(tag, "CHARSET");
-        if (at < 0)
-            continue;
-        qsizetype i = at + 7;
-        while (i < tag.size() && (tag.at(i) == ' ' || tag.at(i) == '\t' || tag.at(i) == '\r' || tag.at(i) == '\n'))
-            ++i;
-        if (i >= tag.size() || tag.at(i) != '=')
-            continue;
-        ++i;
-        while (i < tag.size() && (tag.at(i) == ' ' || tag.at(i) == '"' || tag.at(i) == '\''))
-            ++i;
-        qsizetype end = i;
-        while (end < tag.size()
-               && (QChar::isLetterOrNumber(uchar(tag.at(end))) || tag.at(end) == '-' || tag.at(end) == '_'
-                   || tag.at(end) == '.' || tag.at(end) == ':'))
-            ++end;
-        if (end > i)
-            return tag.mid(i, end - i).toLower();
-    }
-    return QByteArray();
-}
-
-enum class ByteKind { Ascii, Utf8, Other };
-
-// Whether the bytes are plain ASCII, valid UTF-8 with other characters, or neither.
-ByteKind classifyBytes(const QByteArray &bytes)
-{
-    const auto *d = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    bool nonAscii = false;
-    qsizetype i = 0;
-    while (i < n) {
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, d + i, 8);
-            if (!(word & 0x8080808080808080ULL)) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = d[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        nonAscii = true;
-        int more = 0;
-        unsigned char lo = 0x80, hi = 0xBF; // range of the first continuation byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            return ByteKind::Other;
-        }
-        if (i + more >= n || d[i + 1] < lo || d[i + 1] > hi)
-            return ByteKind::Other;
-        for (int k = 2; k <= more; ++k) {
-            if (d[i + k] < 0x80 || d[i + k] > 0xBF)
-                return ByteKind::Other;
-        }
-        i += more + 1;
-    }
-    return nonAscii ? ByteKind::Utf8 : ByteKind::Ascii;
-}
-
-// UTF-8 when the file starts with its byte-order mark, when its head
-// declares it, or when it is valid UTF-8 with non-ASCII bytes and declares
-// no other charset; otherwise CP1252.
-bool detectUtf8(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return true;
-    const QByteArray charset = declaredCharset(bytes);
-    if (!charset.isEmpty())
-        return charset == "utf-8" || charset == "utf8";
-    return classifyBytes(bytes) == ByteKind::Utf8;
 }
 
 bool readFile(const QString &path, QByteArray &bytes)
@@ -289,7 +187,7 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
     if (text.isEmpty())
         return row;
 
-    const bool utf8 = detectUtf8(text);
+    const bool utf8 = HtmlEncoding::detect(text) == HtmlFileEncoding::Utf8;
     QString writeError;
     if (replacing) {
         row.htmlCode = replaceCode(text, utf8);
