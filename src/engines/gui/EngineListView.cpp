@@ -75,18 +75,26 @@ void TEngineListView::sortByColumn(int column)
     header()->setSortIndicator(column, order);
 }
 
+QRect TEngineListView::cellRect(const QTreeWidgetItem *item, int column) const
+{
+    return visualRect(indexFromItem(item, column));
+}
+
+QRect TEngineListView::checkBoxRect(const QTreeWidgetItem *item) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = cellRect(item, 0);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.checkState = item->checkState(0);
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+}
+
 bool TEngineListView::onCheckBox(const QPoint &viewportPos, QTreeWidgetItem *item) const
 {
     if (!item || !(item->flags() & Qt::ItemIsUserCheckable))
         return false;
-    const QModelIndex index = indexFromItem(item, 0);
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = visualRect(index);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    option.checkState = item->checkState(0);
-    const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
-    return box.adjusted(-2, -2, 2, 2).contains(viewportPos);
+    return checkBoxRect(item).adjusted(-2, -2, 2, 2).contains(viewportPos);
 }
 
 void TEngineListView::mousePressEvent(QMouseEvent *event)

@@ -34,6 +34,9 @@ public:
     // The next header click sorts descending again (a new filling).
     void resetSortOrder() { m_descending = true; }
     void sortByColumn(int column);
+    // In viewport coordinates.
+    QRect cellRect(const QTreeWidgetItem *item, int column) const;
+    QRect checkBoxRect(const QTreeWidgetItem *item) const;
 
 Q_SIGNALS:
     // A left click on a line, outside the check box.
