@@ -27,11 +27,11 @@ const QList<TreeNode> &treeNodes()
 {
     static const QList<TreeNode> nodes = [] {
         QList<TreeNode> n;
-        n.append({QStringLiteral("Alle Suchmaschinen"), 0, kFilterAll});
+        n.append({ QStringLiteral("Alle Suchmaschinen"), 0, kFilterAll });
         for (int kind = 0; kind < SpecialKinds::kCount; ++kind)
-            n.append({SpecialKinds::treeText(kind), kind + 1, kind});
-        n.append({QStringLiteral("Top 10"), 21, kFilterTop10});
-        n.append({QStringLiteral("Top 30"), 22, kFilterTop30});
+            n.append({ SpecialKinds::treeText(kind), kind + 1, kind });
+        n.append({ QStringLiteral("Top 10"), 21, kFilterTop10 });
+        n.append({ QStringLiteral("Top 30"), 22, kFilterTop30 });
         return n;
     }();
     return nodes;
@@ -75,25 +75,13 @@ int imageIndexFor(const TEngineEntry &entry, int imageCount)
     return image > last ? last : image;
 }
 
-int imageIndexFor(const TEngineEntry &entry)
-{
-    return imageIndexFor(entry, flagImageCount());
-}
+int imageIndexFor(const TEngineEntry &entry) { return imageIndexFor(entry, flagImageCount()); }
 
-QString chooseCategoryText()
-{
-    return QStringLiteral("Kategorie wählen");
-}
+QString chooseCategoryText() { return QStringLiteral("Kategorie wählen"); }
 
-QString newMark()
-{
-    return QStringLiteral("NEU ");
-}
+QString newMark() { return QStringLiteral("NEU "); }
 
-QString neverSubmittedText()
-{
-    return QStringLiteral("Keine Eintragung erfolgt");
-}
+QString neverSubmittedText() { return QStringLiteral("Keine Eintragung erfolgt"); }
 
 QString commentText(const TEngineEntry &entry)
 {
@@ -109,10 +97,7 @@ QString categoryText(const TEngineEntry &entry)
     return chooseCategoryText();
 }
 
-QString specialText(const TEngineEntry &entry)
-{
-    return SpecialKinds::listText(entry.SpecialType);
-}
+QString specialText(const TEngineEntry &entry) { return SpecialKinds::listText(entry.SpecialType); }
 
 QString lastSubmissionText(TDateTime lastSubmission)
 {
@@ -126,10 +111,7 @@ QString infoText(int lines, int checked)
     return QStringLiteral("%1 Suchmaschinen davon %2 ausgewählt").arg(lines).arg(checked);
 }
 
-QString manualInfoText(int lines)
-{
-    return QStringLiteral("%1 Suchmaschinen").arg(lines);
-}
+QString manualInfoText(int lines) { return QStringLiteral("%1 Suchmaschinen").arg(lines); }
 
 bool showsRawCategories(const TEngineEntry &entry, const QStringList &noValuesNames)
 {
@@ -160,12 +142,24 @@ QList<bool> apply(const Lines &lines, Command command)
         const bool selectable = selectableWithoutAsking(*l.entry);
         bool on = false;
         switch (command) {
-        case Command::SelectAll: on = selectable; break;
-        case Command::DeselectAll: on = false; break;
-        case Command::Invert: on = !l.checked; break;
-        case Command::InvertSelectable: on = !l.checked && selectable; break;
-        case Command::WithoutCategories: on = selectable && l.categoryColumn.isEmpty(); break;
-        case Command::WithCategories: on = selectable && !l.categoryColumn.isEmpty(); break;
+        case Command::SelectAll:
+            on = selectable;
+            break;
+        case Command::DeselectAll:
+            on = false;
+            break;
+        case Command::Invert:
+            on = !l.checked;
+            break;
+        case Command::InvertSelectable:
+            on = !l.checked && selectable;
+            break;
+        case Command::WithoutCategories:
+            on = selectable && l.categoryColumn.isEmpty();
+            break;
+        case Command::WithCategories:
+            on = selectable && !l.categoryColumn.isEmpty();
+            break;
         }
         out.append(on);
     }
@@ -202,20 +196,47 @@ QStringList countryLines()
 const QStringList &topicWords()
 {
     static const QStringList words = {
-        QStringLiteral("Arbeit"),       QStringLiteral("Auto"),        QStringLiteral("Bank"),
-        QStringLiteral("Beratung"),     QStringLiteral("Börse"),       QStringLiteral("Chat"),
-        QStringLiteral("Computer"),     QStringLiteral("Einkauf"),     QStringLiteral("Erotik"),
-        QStringLiteral("Film"),         QStringLiteral("Finanzen"),    QStringLiteral("Forschung"),
-        QStringLiteral("Freeware"),     QStringLiteral("Handel"),      QStringLiteral("Hardware"),
-        QStringLiteral("Hobbys"),       QStringLiteral("Homepage"),    QStringLiteral("Immobilien"),
-        QStringLiteral("Industrie"),    QStringLiteral("Internet"),    QStringLiteral("Job"),
-        QStringLiteral("Kino"),         QStringLiteral("Marketing"),   QStringLiteral("Medien"),
-        QStringLiteral("Mode"),         QStringLiteral("Presse"),      QStringLiteral("Reisen"),
-        QStringLiteral("Service"),      QStringLiteral("Sex"),         QStringLiteral("Shareware"),
-        QStringLiteral("Software"),     QStringLiteral("Spiele"),      QStringLiteral("Sport"),
-        QStringLiteral("Stellenmarkt"), QStringLiteral("Suchmaschine"), QStringLiteral("Technik"),
-        QStringLiteral("Touristik"),    QStringLiteral("Verkehr"),     QStringLiteral("Vertrieb"),
-        QStringLiteral("Wirtschaft"),   QStringLiteral("Wissenschaft"),
+        QStringLiteral("Arbeit"),
+        QStringLiteral("Auto"),
+        QStringLiteral("Bank"),
+        QStringLiteral("Beratung"),
+        QStringLiteral("Börse"),
+        QStringLiteral("Chat"),
+        QStringLiteral("Computer"),
+        QStringLiteral("Einkauf"),
+        QStringLiteral("Erotik"),
+        QStringLiteral("Film"),
+        QStringLiteral("Finanzen"),
+        QStringLiteral("Forschung"),
+        QStringLiteral("Freeware"),
+        QStringLiteral("Handel"),
+        QStringLiteral("Hardware"),
+        QStringLiteral("Hobbys"),
+        QStringLiteral("Homepage"),
+        QStringLiteral("Immobilien"),
+        QStringLiteral("Industrie"),
+        QStringLiteral("Internet"),
+        QStringLiteral("Job"),
+        QStringLiteral("Kino"),
+        QStringLiteral("Marketing"),
+        QStringLiteral("Medien"),
+        QStringLiteral("Mode"),
+        QStringLiteral("Presse"),
+        QStringLiteral("Reisen"),
+        QStringLiteral("Service"),
+        QStringLiteral("Sex"),
+        QStringLiteral("Shareware"),
+        QStringLiteral("Software"),
+        QStringLiteral("Spiele"),
+        QStringLiteral("Sport"),
+        QStringLiteral("Stellenmarkt"),
+        QStringLiteral("Suchmaschine"),
+        QStringLiteral("Technik"),
+        QStringLiteral("Touristik"),
+        QStringLiteral("Verkehr"),
+        QStringLiteral("Vertrieb"),
+        QStringLiteral("Wirtschaft"),
+        QStringLiteral("Wissenschaft"),
     };
     return words;
 }
@@ -231,7 +252,7 @@ int countryIndexIgnoringCase(const QString &country)
 }
 
 ExtendedResult extended(const Lines &lines, const Extended &choice, const QString &projectCountry,
-                        const QStringList &noValuesNames)
+    const QStringList &noValuesNames)
 {
     ExtendedResult r;
     r.checked = checks(lines);
@@ -293,7 +314,8 @@ int matchCategory(const QStringList &choices, const QString &term)
     return -1;
 }
 
-int chooseCategories(const QList<TEngineEntry *> &engines, const QString &term, const QStringList &noValuesNames)
+int chooseCategories(
+    const QList<TEngineEntry *> &engines, const QString &term, const QStringList &noValuesNames)
 {
     const QString t = term.trimmed();
     if (t.isEmpty())

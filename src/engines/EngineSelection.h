@@ -45,14 +45,14 @@ int imageIndexFor(const TEngineEntry &entry);
 
 // Column texts.
 QString chooseCategoryText(); // "Kategorie wählen"
-QString newMark();            // "NEU "
+QString newMark(); // "NEU "
 QString neverSubmittedText(); // "Keine Eintragung erfolgt"
 QString commentText(const TEngineEntry &entry);
 QString categoryText(const TEngineEntry &entry);
 QString specialText(const TEngineEntry &entry);
 QString lastSubmissionText(TDateTime lastSubmission);
-QString infoText(int lines, int checked);  // InfoLabel
-QString manualInfoText(int lines);         // ManInfoLabel
+QString infoText(int lines, int checked); // InfoLabel
+QString manualInfoText(int lines); // ManInfoLabel
 
 // The categories as the chooser and the selection by category see them:
 // stripped of their values unless the engine is named in noValuesNames.
@@ -71,13 +71,14 @@ struct Line
 };
 using Lines = QList<Line>;
 
-enum class Command {
-    SelectAll,           // selectable without asking
+enum class Command
+{
+    SelectAll, // selectable without asking
     DeselectAll,
-    Invert,              // every line
-    InvertSelectable,    // lines not selectable without asking stay unchecked
-    WithoutCategories,   // empty category column, selectable
-    WithCategories,      // non-empty category column, selectable
+    Invert, // every line
+    InvertSelectable, // lines not selectable without asking stay unchecked
+    WithoutCategories, // empty category column, selectable
+    WithCategories, // non-empty category column, selectable
 };
 
 // The check boxes after a command, one per line.
@@ -96,12 +97,17 @@ const QStringList &topicWords();
 
 struct Extended
 {
-    enum Scope { AllEngines = 0, MyCountry = 1, NotMyCountry = 2 };
+    enum Scope
+    {
+        AllEngines = 0,
+        MyCountry = 1,
+        NotMyCountry = 2
+    };
     int scope = AllEngines;
     bool onlySpecial = false;
-    QSet<int> kinds;          // 1..19
-    int categories = -1;      // -1 no choice, 0 "ohne Kategorien", 1 "mit Kategorien"
-    QString topic;            // empty: "<keine Auswahl>"
+    QSet<int> kinds; // 1..19
+    int categories = -1; // -1 no choice, 0 "ohne Kategorien", 1 "mit Kategorien"
+    QString topic; // empty: "<keine Auswahl>"
 };
 
 struct ExtendedResult
@@ -113,13 +119,14 @@ struct ExtendedResult
 // The three steps of the extended selection. projectCountry is looked up in
 // the country table without regard to case.
 ExtendedResult extended(const Lines &lines, const Extended &choice, const QString &projectCountry,
-                        const QStringList &noValuesNames);
+    const QStringList &noValuesNames);
 int countryIndexIgnoringCase(const QString &country);
 
 // The automatic category choice: for every given engine with categories and
 // none chosen, the first category equal to term (case ignored), else the
 // first that contains it. Returns how many engines got one.
-int chooseCategories(const QList<TEngineEntry *> &engines, const QString &term, const QStringList &noValuesNames);
+int chooseCategories(
+    const QList<TEngineEntry *> &engines, const QString &term, const QStringList &noValuesNames);
 int matchCategory(const QStringList &choices, const QString &term);
 
 } // namespace EngineSelection

@@ -35,7 +35,7 @@ struct EngineSpec
 
 // Writes Velmara.vlr dated date (MMDDYYYY) and Velmara.ini into folder.
 inline bool writeDatabase(const QString &folder, const QList<EngineSpec> &specs, const QString &date,
-                          const QStringList &noValues = {})
+    const QStringList &noValues = {})
 {
     TEngineList list;
     for (const EngineSpec &s : specs) {

@@ -105,12 +105,12 @@ private:
     // The main window's commands that a run locks, with their states.
     QList<bool> lockedStates() const
     {
-        QList<bool> out{m_main->mainToolBar()->isEnabled()};
+        QList<bool> out { m_main->mainToolBar()->isEnabled() };
         for (QAction *a : m_main->menuBar()->actions())
             out << a->isEnabled();
-        for (QAction *a : {m_main->mnuProjectSettings, m_main->mnuProgramOptions, m_main->mnuInternetOptions,
-                           m_main->mnuReportOptions, m_main->mnuScheduler, m_main->mnuOnlineUpdate,
-                           m_main->mnuShowAssistant})
+        for (QAction *a : { m_main->mnuProjectSettings, m_main->mnuProgramOptions, m_main->mnuInternetOptions,
+                 m_main->mnuReportOptions, m_main->mnuScheduler, m_main->mnuOnlineUpdate,
+                 m_main->mnuShowAssistant })
             out << a->isEnabled();
         return out;
     }
@@ -122,17 +122,17 @@ private Q_SLOTS:
         QVERIFY(m_server->ok());
         const auto url = [this](const char *path) { return m_server->url(QLatin1String(path)); };
         QVERIFY(writeDatabase(m_data.path(),
-                              {
-                                  {QStringLiteral("Alpha"), 0, -1, 0, {}, false, {}, url("/status/200")},
-                                  {QStringLiteral("Beta"), 0, 0, 0, {QStringLiteral("Kunst [k]")}, false, {},
-                                   url("/status/200"), true},
-                                  {QStringLiteral("Delta"), 0, 0, 0, {}, false, {}, url("/delay/1500")},
-                                  {QStringLiteral("Epsilon"), 3, 0, 0, {QStringLiteral("Software [s]")}, false, {},
-                                   url("/status/200")},
-                                  {QStringLiteral("Gamma"), 0, 0, 99, {}, false, {}, url("/status/404")},
-                                  {QStringLiteral("Hanging"), 3, 0, 0, {}, false, {}, url("/hang")},
-                              },
-                              QStringLiteral("06152008")));
+            {
+                { QStringLiteral("Alpha"), 0, -1, 0, {}, false, {}, url("/status/200") },
+                { QStringLiteral("Beta"), 0, 0, 0, { QStringLiteral("Kunst [k]") }, false, {},
+                    url("/status/200"), true },
+                { QStringLiteral("Delta"), 0, 0, 0, {}, false, {}, url("/delay/1500") },
+                { QStringLiteral("Epsilon"), 3, 0, 0, { QStringLiteral("Software [s]") }, false, {},
+                    url("/status/200") },
+                { QStringLiteral("Gamma"), 0, 0, 99, {}, false, {}, url("/status/404") },
+                { QStringLiteral("Hanging"), 3, 0, 0, {}, false, {}, url("/hang") },
+            },
+            QStringLiteral("06152008")));
         settleSettings(m_data.path());
         m_main = std::make_unique<TMain>(QStringList());
         QVERIFY(!m_main->loadFailed());
@@ -193,8 +193,9 @@ private Q_SLOTS:
         m_main->mnuStartSubmit->trigger();
         QCOMPARE(msgBoxes().shown.size(), 1);
         QCOMPARE(msgBoxes().shown.first().text,
-                 QStringLiteral("Wählen Sie zuerst auf der Registerkarte \"Suchmaschinen\", die Suchmaschinen für die "
-                                "automatische Eintragung aus!"));
+            QStringLiteral(
+                "Wählen Sie zuerst auf der Registerkarte \"Suchmaschinen\", die Suchmaschinen für die "
+                "automatische Eintragung aus!"));
         QSignalSpy settings(m_form.data(), &TEditFilesForm::projectSettingsRequested);
         m_main->mnuProjectSettings->trigger();
         QCOMPARE(settings.size(), 1);
@@ -217,18 +218,18 @@ private Q_SLOTS:
 
     void wholeRunThroughTheWindow()
     {
-        select({"Alpha", "Beta", "Gamma", "Delta", "Epsilon"});
+        select({ "Alpha", "Beta", "Gamma", "Delta", "Epsilon" });
         engine("Beta")->CategoryIndex = 0;
         // The user looks at kind 3 ("Software") when starting the run.
         m_form->pages()->setCurrentWidget(autoPage());
         clickNode(autoPage()->tree(), 3);
-        QCOMPARE(captions(autoPage()->list()), (QStringList{"Epsilon", "Hanging"}));
+        QCOMPARE(captions(autoPage()->list()), (QStringList { "Epsilon", "Hanging" }));
         const QList<bool> before = lockedStates();
         const TDateTime start = DateTimeUtils::now();
 
         // Epsilon has no category: the question shows all engines; Yes runs without it.
         QStringList shownDuringQuestion;
-        msgBoxes().answers = {mrYes};
+        msgBoxes().answers = { mrYes };
         setMsgBoxPresenter([&](const TMsgBoxRequest &r) {
             msgBoxes().shown << r;
             shownDuringQuestion = captions(autoPage()->list());
@@ -238,7 +239,8 @@ private Q_SLOTS:
         installMsgBoxRecorder();
         QCOMPARE(msgBoxes().shown.size(), 1);
         QCOMPARE(msgBoxes().shown.first().caption, QStringLiteral("Velmara"));
-        QVERIFY(msgBoxes().shown.first().text.startsWith(QStringLiteral("Für die Suchmaschine \"Epsilon\" wurde keine")));
+        QVERIFY(msgBoxes().shown.first().text.startsWith(
+            QStringLiteral("Für die Suchmaschine \"Epsilon\" wurde keine")));
         QCOMPARE(shownDuringQuestion.size(), 6);
 
         // While the run goes on, the window answers and the main window is locked.
@@ -251,6 +253,8 @@ private Q_SLOTS:
         for (QAction *menu : m_main->menuBar()->actions())
             QVERIFY(!menu->isEnabled());
         QVERIFY(!m_main->mnuProgramOptions->isEnabled());
+        QVERIFY(!m_main->close());
+        QVERIFY(m_main->isVisible());
         // No lines of an earlier run.
         QVERIFY(!m_main->mnuShowReport->isEnabled());
         QVERIFY(m_form->projectChanged());
@@ -285,9 +289,9 @@ private Q_SLOTS:
         QVERIFY(results()->runReportAction()->isEnabled());
         QVERIFY(m_main->mnuShowReport->isEnabled());
         QCOMPARE(autoPage()->tree()->rememberedFilter(), 3);
-        QCOMPARE(captions(autoPage()->list()), (QStringList{"Epsilon", "Hanging"}));
+        QCOMPARE(captions(autoPage()->list()), (QStringList { "Epsilon", "Hanging" }));
         clickNode(autoPage()->tree(), EngineSelection::kFilterAll);
-        QCOMPARE(checkedCaptions(autoPage()->list()), (QStringList{"Alpha", "Delta", "Epsilon", "Gamma"}));
+        QCOMPARE(checkedCaptions(autoPage()->list()), (QStringList { "Alpha", "Delta", "Epsilon", "Gamma" }));
 
         // The dates travel with the project file.
         const QString file = m_data.path() + QStringLiteral("/Testprojekt.vlp");
@@ -312,10 +316,10 @@ private Q_SLOTS:
 
     void missingCategoryAnsweredNo()
     {
-        select({"Alpha", "Epsilon"});
+        select({ "Alpha", "Epsilon" });
         m_form->pages()->setCurrentWidget(autoPage());
         clickNode(autoPage()->tree(), EngineSelection::kFilterTop10);
-        msgBoxes().answers = {mrNo};
+        msgBoxes().answers = { mrNo };
         m_main->mnuStartSubmit->trigger();
         QCOMPARE(msgBoxes().shown.size(), 1);
         QVERIFY(!m_form->runActive());
@@ -328,7 +332,7 @@ private Q_SLOTS:
 
     void cancelAndCloseDuringRun()
     {
-        select({"Hanging", "Alpha"});
+        select({ "Hanging", "Alpha" });
         pressGo();
         QTRY_COMPARE(status(QStringLiteral("Alpha")), QStringLiteral("OK"));
         QVERIFY(m_form->runActive());
@@ -351,7 +355,7 @@ private Q_SLOTS:
 
     void reportsOfTheRun()
     {
-        select({"Alpha", "Gamma", "Beta"});
+        select({ "Alpha", "Gamma", "Beta" });
         engine("Beta")->CategoryIndex = 0;
         pressGo();
         waitForRun();
@@ -368,7 +372,7 @@ private Q_SLOTS:
             dlg->accept();
         });
         QTest::mouseClick(results()->button("ShowReportToolButton"), Qt::LeftButton);
-        QCOMPARE(m_opened, QStringList{folder + QStringLiteral("report.htm")});
+        QCOMPARE(m_opened, QStringList { folder + QStringLiteral("report.htm") });
         const QByteArray page = readFile(folder + QStringLiteral("report.htm"));
         QVERIFY(page.contains("<strong>Alpha</strong>") && page.contains("<strong>Gamma</strong>"));
         QVERIFY(page.contains("Statistik der Eintragung"));
@@ -397,11 +401,12 @@ private Q_SLOTS:
         QToolButton *one = results()->button("ShowResultsToolBtn");
         QVERIFY(!one->isEnabled());
         TEngineListItem *gamma = lineNamed(results()->list(), QStringLiteral("Gamma"));
-        QTest::mouseClick(results()->list()->viewport(), Qt::LeftButton, {}, cellPoint(results()->list(), gamma, 1));
+        QTest::mouseClick(
+            results()->list()->viewport(), Qt::LeftButton, {}, cellPoint(results()->list(), gamma, 1));
         QVERIFY(one->isEnabled());
         m_opened.clear();
         QTest::mouseClick(one, Qt::LeftButton);
-        QCOMPARE(m_opened, QStringList{folder + QStringLiteral("report.htm")});
+        QCOMPARE(m_opened, QStringList { folder + QStringLiteral("report.htm") });
         const QByteArray single = readFile(folder + QStringLiteral("report.htm"));
         QVERIFY(single.contains("<strong>Gamma</strong>") && !single.contains("<strong>Alpha</strong>"));
         QVERIFY(!single.contains("Statistik der Eintragung"));
@@ -409,7 +414,7 @@ private Q_SLOTS:
 
     void unattendedRun()
     {
-        select({"Alpha", "Epsilon"}); // Epsilon has no category: no question in this mode
+        select({ "Alpha", "Epsilon" }); // Epsilon has no category: no question in this mode
         QVERIFY(m_form->StartRunUnattended());
         QVERIFY(msgBoxes().shown.isEmpty());
         QVERIFY(!m_form->isEnabled());
@@ -437,7 +442,7 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(seen.size(), 6);
         QCOMPARE(autoPage()->tree()->rememberedFilter(), 3);
-        QCOMPARE(checkedCaptions(autoPage()->list()), QStringList{"Hanging"});
+        QCOMPARE(checkedCaptions(autoPage()->list()), QStringList { "Hanging" });
         QVERIFY(m_form->projectChanged());
     }
 };

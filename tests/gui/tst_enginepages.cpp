@@ -34,7 +34,12 @@ using namespace EnginePagesSupport;
 
 namespace {
 
-enum { ColName = 0, ColComment = 1, ColCategory = 2 };
+enum
+{
+    ColName = 0,
+    ColComment = 1,
+    ColCategory = 2
+};
 
 const QString kDate1 = QStringLiteral("06152008");
 const QString kDate2 = QStringLiteral("07012008");
@@ -42,14 +47,14 @@ const QString kDate2 = QStringLiteral("07012008");
 QList<EngineSpec> baseEngines()
 {
     return {
-        {QStringLiteral("Alpha"), 0, -1, 0},
-        {QStringLiteral("Beta"), 11, -5, 2,
-         {QStringLiteral("Kunst [k]"), QStringLiteral("Auto [a]"), QStringLiteral("Autoteile")}},
-        {QStringLiteral("Gamma"), 19, -15, 99},
-        {QStringLiteral("Delta"), 3, 0, 0, {QStringLiteral("Software [s]")}},
-        {QStringLiteral("Epsilon"), 0, -30, 2, {QStringLiteral("Reisen"), QStringLiteral("Auto [x]")}},
-        {QStringLiteral("Handbuch"), 0, 0, 0, {}, true},
-        {QStringLiteral("Kinderseite"), 5, -2, 1, {}, true},
+        { QStringLiteral("Alpha"), 0, -1, 0 },
+        { QStringLiteral("Beta"), 11, -5, 2,
+            { QStringLiteral("Kunst [k]"), QStringLiteral("Auto [a]"), QStringLiteral("Autoteile") } },
+        { QStringLiteral("Gamma"), 19, -15, 99 },
+        { QStringLiteral("Delta"), 3, 0, 0, { QStringLiteral("Software [s]") } },
+        { QStringLiteral("Epsilon"), 0, -30, 2, { QStringLiteral("Reisen"), QStringLiteral("Auto [x]") } },
+        { QStringLiteral("Handbuch"), 0, 0, 0, {}, true },
+        { QStringLiteral("Kinderseite"), 5, -2, 1, {}, true },
     };
 }
 
@@ -133,7 +138,7 @@ private Q_SLOTS:
     {
         TEngineCategoryTree *tree = autoPage()->tree();
         QCOMPARE(tree->objectName(), QStringLiteral("AutoSECat"));
-        QCOMPARE(captions(autoList()), (QStringList{"Alpha", "Beta", "Delta", "Epsilon", "Gamma"}));
+        QCOMPARE(captions(autoList()), (QStringList { "Alpha", "Beta", "Delta", "Epsilon", "Gamma" }));
         QCOMPARE(info(), QStringLiteral("5 Suchmaschinen davon 0 ausgewählt"));
 
         const struct
@@ -141,12 +146,12 @@ private Q_SLOTS:
             int filter;
             QStringList shown;
         } cases[] = {
-            {EngineSelection::kFilterTop10, {"Alpha", "Beta"}},
-            {EngineSelection::kFilterTop30, {"Alpha", "Beta", "Epsilon", "Gamma"}},
-            {19, {"Gamma"}},
-            {0, {"Alpha", "Epsilon"}},
-            {7, {}},
-            {EngineSelection::kFilterAll, {"Alpha", "Beta", "Delta", "Epsilon", "Gamma"}},
+            { EngineSelection::kFilterTop10, { "Alpha", "Beta" } },
+            { EngineSelection::kFilterTop30, { "Alpha", "Beta", "Epsilon", "Gamma" } },
+            { 19, { "Gamma" } },
+            { 0, { "Alpha", "Epsilon" } },
+            { 7, {} },
+            { EngineSelection::kFilterAll, { "Alpha", "Beta", "Delta", "Epsilon", "Gamma" } },
         };
         for (const auto &c : cases) {
             clickNode(tree, c.filter);
@@ -167,10 +172,10 @@ private Q_SLOTS:
         m_form->pages()->setCurrentWidget(manualPage());
         QTest::qWait(30);
         TEngineCategoryTree *manTree = manualPage()->tree();
-        QCOMPARE(captions(manualPage()->list()), (QStringList{"Handbuch", "Kinderseite"}));
+        QCOMPARE(captions(manualPage()->list()), (QStringList { "Handbuch", "Kinderseite" }));
         QCOMPARE(manualPage()->infoLabel()->text(), QStringLiteral("2 Suchmaschinen"));
         clickNode(manTree, EngineSelection::kFilterTop10);
-        QCOMPARE(captions(manualPage()->list()), QStringList{"Kinderseite"});
+        QCOMPARE(captions(manualPage()->list()), QStringList { "Kinderseite" });
         QCOMPARE(manualPage()->infoLabel()->text(), QStringLiteral("1 Suchmaschinen"));
         QCOMPARE(manualPage()->list()->line(0)->text(3), QStringLiteral("Keine Eintragung erfolgt"));
         QCOMPARE(manualPage()->list()->line(0)->text(2), QStringLiteral("für Kinder"));
@@ -194,7 +199,8 @@ private Q_SLOTS:
         QVERIFY(!autoEngine("Alpha")->Selected);
 
         // A click beside the box leaves the selection.
-        QTest::mouseClick(autoList()->viewport(), Qt::LeftButton, {}, cellPoint(autoList(), alpha, ColComment));
+        QTest::mouseClick(
+            autoList()->viewport(), Qt::LeftButton, {}, cellPoint(autoList(), alpha, ColComment));
         QCOMPARE(alpha->checkState(0), Qt::Unchecked);
     }
 
@@ -211,35 +217,35 @@ private Q_SLOTS:
 
         press("SelAllSearchEnginesToolBtn");
         // Erotik stays out, Spider-SM is in.
-        QCOMPARE(checkedCaptions(autoList()), (QStringList{"Alpha", "Epsilon", "Gamma"}));
-        QCOMPARE(selectedEngines(), (QStringList{"Alpha", "Epsilon", "Gamma"}));
+        QCOMPARE(checkedCaptions(autoList()), (QStringList { "Alpha", "Epsilon", "Gamma" }));
+        QCOMPARE(selectedEngines(), (QStringList { "Alpha", "Epsilon", "Gamma" }));
         QCOMPARE(info(), QStringLiteral("5 Suchmaschinen davon 3 ausgewählt"));
         QVERIFY(m_form->projectChanged());
 
-        msgBoxes().answers = {mrNo};
+        msgBoxes().answers = { mrNo };
         press("RevertSelectionBtn");
         QCOMPARE(msgBoxes().shown.size(), 1);
         QVERIFY(msgBoxes().shown.first().text.startsWith(
             QStringLiteral("Sollen Spezialsuchmaschinen ebenfalls ausgewählt werden?\r\rAchtung!!\r\r")));
         QCOMPARE(msgBoxes().shown.first().buttons, int(mbYesNo));
-        QCOMPARE(checkedCaptions(autoList()), QStringList{});
-        msgBoxes().answers = {mrYes};
+        QCOMPARE(checkedCaptions(autoList()), QStringList {});
+        msgBoxes().answers = { mrYes };
         press("RevertSelectionBtn");
-        QCOMPARE(checkedCaptions(autoList()), (QStringList{"Alpha", "Beta", "Delta", "Epsilon", "Gamma"}));
+        QCOMPARE(checkedCaptions(autoList()), (QStringList { "Alpha", "Beta", "Delta", "Epsilon", "Gamma" }));
 
         press("DeSelAllToolBtn");
-        QCOMPARE(selectedEngines(), QStringList{});
+        QCOMPARE(selectedEngines(), QStringList {});
         press("SelAllWithCategoriesToolBtn");
-        QCOMPARE(checkedCaptions(autoList()), QStringList{"Epsilon"});
+        QCOMPARE(checkedCaptions(autoList()), QStringList { "Epsilon" });
         press("SelAllWithoutCategoriesToolBtn");
-        QCOMPARE(checkedCaptions(autoList()), (QStringList{"Alpha", "Gamma"}));
+        QCOMPARE(checkedCaptions(autoList()), (QStringList { "Alpha", "Gamma" }));
 
         // The commands work on the lines shown; the others keep their state.
         clickNode(autoPage()->tree(), EngineSelection::kFilterTop10);
         press("DeSelAllToolBtn");
-        QCOMPARE(selectedEngines(), QStringList{"Gamma"});
+        QCOMPARE(selectedEngines(), QStringList { "Gamma" });
         clickNode(autoPage()->tree(), EngineSelection::kFilterAll);
-        QCOMPARE(checkedCaptions(autoList()), QStringList{"Gamma"});
+        QCOMPARE(checkedCaptions(autoList()), QStringList { "Gamma" });
     }
 
     void countryDateAndExtendedSelection()
@@ -248,13 +254,13 @@ private Q_SLOTS:
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Suchmaschinen bestimmter Länder"));
             QCOMPARE(dlg->countryList()->topLevelItemCount(), 19);
             QCOMPARE(dlg->countryList()->topLevelItem(18)->text(0), QStringLiteral("allgemein"));
-            dlg->setLineChecked(2, true);  // Schweiz
+            dlg->setLineChecked(2, true); // Schweiz
             dlg->setLineChecked(18, true); // allgemein
             dlg->accept();
         });
         press("SelAllFromCountriesBtn");
         // Beta is Swiss but of a special kind.
-        QTRY_COMPARE(checkedCaptions(autoList()), (QStringList{"Epsilon", "Gamma"}));
+        QTRY_COMPARE(checkedCaptions(autoList()), (QStringList { "Epsilon", "Gamma" }));
 
         autoEngine("Alpha")->LastSubmission = DateTimeUtils::now() - 10;
         autoEngine("Delta")->LastSubmission = DateTimeUtils::now();
@@ -263,7 +269,7 @@ private Q_SLOTS:
             dlg->accept();
         });
         press("DateTimeBtn");
-        QTRY_COMPARE(checkedCaptions(autoList()), QStringList{"Alpha"});
+        QTRY_COMPARE(checkedCaptions(autoList()), QStringList { "Alpha" });
 
         // "alle Suchmaschinen aus meinem Land" for the project country "schweiz", with categories.
         onNextModal<TExtSearchEnginesSelectDlg>([](TExtSearchEnginesSelectDlg *dlg) {
@@ -275,7 +281,7 @@ private Q_SLOTS:
             dlg->accept();
         });
         press("ExtSelectionBtn");
-        QTRY_COMPARE(checkedCaptions(autoList()), (QStringList{"Beta", "Epsilon"}));
+        QTRY_COMPARE(checkedCaptions(autoList()), (QStringList { "Beta", "Epsilon" }));
 
         // With a topic and special kinds: only the Erotik engine with "Auto" in its categories.
         onNextModal<TExtSearchEnginesSelectDlg>([](TExtSearchEnginesSelectDlg *dlg) {
@@ -286,7 +292,7 @@ private Q_SLOTS:
             dlg->accept();
         });
         press("ExtSelectionBtn");
-        QTRY_COMPARE(checkedCaptions(autoList()), QStringList{"Beta"});
+        QTRY_COMPARE(checkedCaptions(autoList()), QStringList { "Beta" });
 
         // A project country that is not in the table: the error box, the other steps still apply.
         setFieldText(m_project->Land, QStringLiteral("Atlantis"));
@@ -302,12 +308,12 @@ private Q_SLOTS:
         QCOMPARE(msgBoxes().shown.first().text, QStringLiteral("Kann Ihr Land nicht bestimmen!"));
         QCOMPARE(msgBoxes().shown.first().caption, QStringLiteral("Velmara"));
         // Beta has categories
-        QCOMPARE(checkedCaptions(autoList()), QStringList{});
+        QCOMPARE(checkedCaptions(autoList()), QStringList {});
     }
 
     void automaticCategoryChoice()
     {
-        for (const char *name : {"Beta", "Epsilon", "Delta"})
+        for (const char *name : { "Beta", "Epsilon", "Delta" })
             autoEngine(name)->Selected = true;
         autoEngine("Delta")->CategoryIndex = 0;
         autoPage()->refresh();
@@ -332,8 +338,8 @@ private Q_SLOTS:
         press("SpecialCatSelectBtn");
         QTRY_COMPARE(msgBoxes().shown.size(), 1);
         QCOMPARE(msgBoxes().shown.first().kind, int(mkInformation));
-        QVERIFY(msgBoxes().shown.first().text.startsWith(
-            QStringLiteral("Es wurde die jeweilige Kategorie mit dem ersten passenden Eintrag gewählt.\r\r")));
+        QVERIFY(msgBoxes().shown.first().text.startsWith(QStringLiteral(
+            "Es wurde die jeweilige Kategorie mit dem ersten passenden Eintrag gewählt.\r\r")));
         QVERIFY(m_form->projectChanged());
         QCOMPARE(autoEngine("Beta")->CategoryIndex, 1);
         QCOMPARE(lineNamed(autoList(), QStringLiteral("Beta"))->text(ColCategory), QStringLiteral("Auto "));
@@ -364,7 +370,8 @@ private Q_SLOTS:
         QTest::mouseClick(autoList()->viewport(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(wnd->isVisible());
         const QRect screen = wnd->screen()->geometry();
-        QCOMPARE(wnd->geometry(), CategorySelection::placement(autoList()->viewport()->mapToGlobal(at), screen));
+        QCOMPARE(
+            wnd->geometry(), CategorySelection::placement(autoList()->viewport()->mapToGlobal(at), screen));
         QCOMPARE(wnd->size(), QSize(screen.width() * 350 / 1024, screen.height() * 200 / 768));
         QCOMPARE(wnd->list()->count(), 3);
         QCOMPARE(wnd->list()->item(0)->text(), QStringLiteral("Kunst "));
@@ -394,7 +401,8 @@ private Q_SLOTS:
 
         // Opened again it shows the chosen category; a click elsewhere closes it unchanged.
         m_form->setProjectChanged(false);
-        QTest::mouseClick(autoList()->viewport(), Qt::LeftButton, {}, cellPoint(autoList(), beta, ColCategory));
+        QTest::mouseClick(
+            autoList()->viewport(), Qt::LeftButton, {}, cellPoint(autoList(), beta, ColCategory));
         QTRY_VERIFY(wnd->isVisible());
         QCOMPARE(wnd->list()->currentRow(), 1);
         QCOMPARE(wnd->searchEdit()->text(), QStringLiteral("Auto "));
@@ -406,11 +414,13 @@ private Q_SLOTS:
         QVERIFY(!m_form->projectChanged());
 
         // Escape closes it too; clearing gives "Kategorie wählen".
-        QTest::mouseClick(autoList()->viewport(), Qt::LeftButton, {}, cellPoint(autoList(), beta, ColCategory));
+        QTest::mouseClick(
+            autoList()->viewport(), Qt::LeftButton, {}, cellPoint(autoList(), beta, ColCategory));
         QTRY_VERIFY(wnd->isVisible());
         QTest::keyClick(wnd->searchEdit(), Qt::Key_Escape);
         QTRY_VERIFY(!wnd->isVisible());
-        QTest::mouseClick(autoList()->viewport(), Qt::LeftButton, {}, cellPoint(autoList(), beta, ColCategory));
+        QTest::mouseClick(
+            autoList()->viewport(), Qt::LeftButton, {}, cellPoint(autoList(), beta, ColCategory));
         QTRY_VERIFY(wnd->isVisible());
         QTest::mouseClick(wnd->clearButton(), Qt::LeftButton);
         QVERIFY(!wnd->isVisible());
@@ -420,7 +430,7 @@ private Q_SLOTS:
 
         // Engines without categories open nothing.
         QTest::mouseClick(autoList()->viewport(), Qt::LeftButton, {},
-                          cellPoint(autoList(), lineNamed(autoList(), QStringLiteral("Alpha")), ColCategory));
+            cellPoint(autoList(), lineNamed(autoList(), QStringLiteral("Alpha")), ColCategory));
         QTest::qWait(50);
         QVERIFY(!wnd->isVisible());
     }
@@ -430,7 +440,8 @@ private Q_SLOTS:
         TCategorySelectWnd *wnd = autoPage()->categoryWindow();
         const QRect screen = m_main->screen()->geometry();
         TEngineEntry *beta = autoEngine("Beta");
-        wnd->open(beta, {QStringLiteral("a"), QStringLiteral("b")}, QString(), screen.bottomRight() - QPoint(3, 3));
+        wnd->open(beta, { QStringLiteral("a"), QStringLiteral("b") }, QString(),
+            screen.bottomRight() - QPoint(3, 3));
         QVERIFY(wnd->isVisible());
         QVERIFY(screen.contains(wnd->geometry()));
         QCOMPARE(wnd->geometry().right() + 1, screen.right() + 1 - 2);
@@ -453,22 +464,27 @@ private Q_SLOTS:
 
         // A newer database adds one engine to each list and gives Beta only two categories.
         QList<EngineSpec> engines = baseEngines();
-        engines[1].categories = QStringList{QStringLiteral("Kunst [k]"), QStringLiteral("Auto [a]")};
-        engines.append({QStringLiteral("Zeta"), 0, 0, 0, {QStringLiteral("Neu [n]")}});
-        engines.append({QStringLiteral("Manuell neu"), 0, 0, 0, {}, true});
+        engines[1].categories = QStringList { QStringLiteral("Kunst [k]"), QStringLiteral("Auto [a]") };
+        engines.append({ QStringLiteral("Zeta"), 0, 0, 0, { QStringLiteral("Neu [n]") } });
+        engines.append({ QStringLiteral("Manuell neu"), 0, 0, 0, {}, true });
         QVERIFY(writeDatabase(m_data.path(), engines, kDate2));
         m_main->Engines->Reload(TEnginesClass::DatabasePath());
 
         openForm(&stored);
-        QCOMPARE(lineNamed(autoList(), QStringLiteral("Zeta"))->text(ColComment), QStringLiteral("NEU Kommentar Zeta"));
-        QCOMPARE(lineNamed(autoList(), QStringLiteral("Alpha"))->text(ColComment), QStringLiteral("Kommentar Alpha"));
+        QCOMPARE(lineNamed(autoList(), QStringLiteral("Zeta"))->text(ColComment),
+            QStringLiteral("NEU Kommentar Zeta"));
+        QCOMPARE(lineNamed(autoList(), QStringLiteral("Alpha"))->text(ColComment),
+            QStringLiteral("Kommentar Alpha"));
         QCOMPARE(lineNamed(manualPage()->list(), QStringLiteral("Manuell neu"))->text(1),
-                 QStringLiteral("NEU Kommentar Manuell neu"));
-        QCOMPARE(lineNamed(manualPage()->list(), QStringLiteral("Handbuch"))->text(1), QStringLiteral("Kommentar Handbuch"));
-        QCOMPARE(lineNamed(autoList(), QStringLiteral("Delta"))->text(ColCategory), QStringLiteral("Software "));
+            QStringLiteral("NEU Kommentar Manuell neu"));
+        QCOMPARE(lineNamed(manualPage()->list(), QStringLiteral("Handbuch"))->text(1),
+            QStringLiteral("Kommentar Handbuch"));
+        QCOMPARE(
+            lineNamed(autoList(), QStringLiteral("Delta"))->text(ColCategory), QStringLiteral("Software "));
         // The stored index 2 is beyond Beta's new list: it must be chosen again.
         QCOMPARE(autoEngine("Beta")->CategoryIndex, -1);
-        QCOMPARE(lineNamed(autoList(), QStringLiteral("Beta"))->text(ColCategory), QStringLiteral("Kategorie wählen"));
+        QCOMPARE(lineNamed(autoList(), QStringLiteral("Beta"))->text(ColCategory),
+            QStringLiteral("Kategorie wählen"));
         QCOMPARE(lineNamed(autoList(), QStringLiteral("Alpha"))->checkState(0), Qt::Checked);
 
         // Saved again against the new database, the marks are gone at the next opening.
@@ -476,9 +492,10 @@ private Q_SLOTS:
         TProject::prepareSave(again, *m_main->Engines);
         closeForm();
         openForm(&again);
-        QCOMPARE(lineNamed(autoList(), QStringLiteral("Zeta"))->text(ColComment), QStringLiteral("Kommentar Zeta"));
+        QCOMPARE(lineNamed(autoList(), QStringLiteral("Zeta"))->text(ColComment),
+            QStringLiteral("Kommentar Zeta"));
         QCOMPARE(lineNamed(manualPage()->list(), QStringLiteral("Manuell neu"))->text(1),
-                 QStringLiteral("Kommentar Manuell neu"));
+            QStringLiteral("Kommentar Manuell neu"));
 
         closeForm();
         QVERIFY(writeDatabase(m_data.path(), baseEngines(), kDate1));
@@ -503,7 +520,8 @@ private Q_SLOTS:
         QTest::qWait(30);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellPoint(list, hand, 3));
         QTRY_COMPARE(DateTimeUtils::toQDateTime(entry->LastSubmission).date(), day);
-        QCOMPARE(hand->text(3), DateTimeUtils::formatDateTime(QStringLiteral("ddddd"), entry->LastSubmission));
+        QCOMPARE(
+            hand->text(3), DateTimeUtils::formatDateTime(QStringLiteral("ddddd"), entry->LastSubmission));
         QVERIFY(m_form->projectChanged());
 
         // Cancelled: nothing changes.
@@ -534,19 +552,21 @@ private Q_SLOTS:
         QHeaderView *header = autoList()->header();
         const auto clickHeader = [header](int column) {
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                              QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+                QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
         };
         clickHeader(0);
-        QCOMPARE(captions(autoList()), (QStringList{"Gamma", "Epsilon", "Delta", "Beta", "Alpha"}));
+        QCOMPARE(captions(autoList()), (QStringList { "Gamma", "Epsilon", "Delta", "Beta", "Alpha" }));
         clickHeader(0);
-        QCOMPARE(captions(autoList()), (QStringList{"Alpha", "Beta", "Delta", "Epsilon", "Gamma"}));
+        QCOMPARE(captions(autoList()), (QStringList { "Alpha", "Beta", "Delta", "Epsilon", "Gamma" }));
         // The order alternates per list, not per column: the next click is descending again.
         clickHeader(3);
         const QStringList kinds = captions(autoList(), 3);
-        QVERIFY(kinds.indexOf(QStringLiteral("für Software")) < kinds.indexOf(QStringLiteral("für Erotik und Sex")));
+        QVERIFY(kinds.indexOf(QStringLiteral("für Software"))
+            < kinds.indexOf(QStringLiteral("für Erotik und Sex")));
         clickHeader(3);
         const QStringList up = captions(autoList(), 3);
-        QVERIFY(up.indexOf(QStringLiteral("für Software")) > up.indexOf(QStringLiteral("für Erotik und Sex")));
+        QVERIFY(
+            up.indexOf(QStringLiteral("für Software")) > up.indexOf(QStringLiteral("für Erotik und Sex")));
     }
 
     void propertiesDialog()
@@ -560,14 +580,16 @@ private Q_SLOTS:
         QCOMPARE(never.field("CategoryCount")->text(), QStringLiteral("0"));
         QCOMPARE(never.field("SpecialEngine")->text(), QStringLiteral("Spider-SM"));
         QCOMPARE(never.field("VelmaraDBDate")->text(), m_main->Engines->DatabaseDate);
-        QVERIFY(never.field("SubmitURL")->text().contains(QStringLiteral("href=\"http://127.0.0.1:9/Gamma\"")));
+        QVERIFY(
+            never.field("SubmitURL")->text().contains(QStringLiteral("href=\"http://127.0.0.1:9/Gamma\"")));
         QVERIFY(never.field("SubmitURL")->maximumWidth() <= 249);
 
         TEngineEntry *beta = autoEngine("Beta");
         beta->LastSubmission = 39614.75;
         beta->PageUrl = QStringLiteral("javascript:alert(1)");
         TSearchEnginePropertiesDlg dated(*beta, m_main->Engines->DatabaseDate);
-        QCOMPARE(dated.field("LastSubmitDate")->text(), DateTimeUtils::formatDateTime(QStringLiteral("ddddd tt"), 39614.75));
+        QCOMPARE(dated.field("LastSubmitDate")->text(),
+            DateTimeUtils::formatDateTime(QStringLiteral("ddddd tt"), 39614.75));
         QCOMPARE(dated.field("CategoryCount")->text(), QStringLiteral("3"));
         // no link for other schemes
         QCOMPARE(dated.field("SubmitURL")->textFormat(), Qt::PlainText);

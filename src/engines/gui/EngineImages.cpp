@@ -59,29 +59,36 @@ void unionJack(QPainter &p, const QRectF &r)
     const QPointF c = r.center();
     p.fillRect(QRectF(c.x() - r.height() / 6, r.top(), r.height() / 3, r.height()), Qt::white);
     p.fillRect(QRectF(r.left(), c.y() - r.height() / 6, r.width(), r.height() / 3), Qt::white);
-    p.fillRect(QRectF(c.x() - r.height() / 10, r.top(), r.height() / 5, r.height()), QColor(0xC8, 0x10, 0x2E));
-    p.fillRect(QRectF(r.left(), c.y() - r.height() / 10, r.width(), r.height() / 5), QColor(0xC8, 0x10, 0x2E));
+    p.fillRect(
+        QRectF(c.x() - r.height() / 10, r.top(), r.height() / 5, r.height()), QColor(0xC8, 0x10, 0x2E));
+    p.fillRect(
+        QRectF(r.left(), c.y() - r.height() / 10, r.width(), r.height() / 5), QColor(0xC8, 0x10, 0x2E));
     p.restore();
 }
 
 const QColor kRed(0xD5, 0x2B, 0x1E);
-const QColor kBlue(0x00, 0x39, 0xA6);
 const QColor kYellow(0xFF, 0xCE, 0x00);
 const QColor kGreen(0x00, 0x8C, 0x45);
 
 // In the order of the country table.
 const Painter kCountryPainters[] = {
-    [](QPainter &p) { stripesH(p, {Qt::black, QColor(0xDD, 0x00, 0x00), kYellow}); }, // Deutschland
-    [](QPainter &p) { stripesH(p, {QColor(0xED, 0x29, 0x39), Qt::white, QColor(0xED, 0x29, 0x39)}); }, // Österreich
+    [](QPainter &p) { // Deutschland
+        stripesH(p, { Qt::black, QColor(0xDD, 0x00, 0x00), kYellow });
+    },
+    [](QPainter &p) { // Österreich
+        stripesH(p, { QColor(0xED, 0x29, 0x39), Qt::white, QColor(0xED, 0x29, 0x39) });
+    },
     [](QPainter &p) { // Schweiz
         p.fillRect(kFlag, kRed);
         const QPointF c = kFlag.center();
         p.fillRect(QRectF(c.x() - 1.25, c.y() - 4, 2.5, 8), Qt::white);
         p.fillRect(QRectF(c.x() - 4, c.y() - 1.25, 8, 2.5), Qt::white);
     },
-    [](QPainter &p) { stripesV(p, {Qt::black, QColor(0xFD, 0xDA, 0x24), QColor(0xEF, 0x33, 0x40)}); }, // Belgien
+    [](QPainter &p) { // Belgien
+        stripesV(p, { Qt::black, QColor(0xFD, 0xDA, 0x24), QColor(0xEF, 0x33, 0x40) });
+    },
     [](QPainter &p) { // USA
-        const QList<QColor> s = {QColor(0xB2, 0x22, 0x34), Qt::white};
+        const QList<QColor> s = { QColor(0xB2, 0x22, 0x34), Qt::white };
         const qreal h = kFlag.height() / 7;
         for (int i = 0; i < 7; ++i)
             p.fillRect(QRectF(kFlag.left(), kFlag.top() + i * h, kFlag.width(), h), s.at(i % 2));
@@ -93,20 +100,28 @@ const Painter kCountryPainters[] = {
         p.setBrush(QColor(0xBC, 0x00, 0x2D));
         p.drawEllipse(kFlag.center(), 3.2, 3.2);
     },
-    [](QPainter &p) { stripesV(p, {QColor(0x00, 0x23, 0x95), Qt::white, QColor(0xED, 0x29, 0x39)}); }, // Frankreich
+    [](QPainter &p) { // Frankreich
+        stripesV(p, { QColor(0x00, 0x23, 0x95), Qt::white, QColor(0xED, 0x29, 0x39) });
+    },
     [](QPainter &p) { unionJack(p, kFlag); }, // Grossbritanien
     [](QPainter &p) { nordicCross(p, QColor(0xC6, 0x0C, 0x30), Qt::white); }, // Dänemark
-    [](QPainter &p) { stripesH(p, {QColor(0xAE, 0x1C, 0x28), Qt::white, QColor(0x21, 0x46, 0x8B)}); }, // Niederlande
-    [](QPainter &p) { nordicCross(p, QColor(0xBA, 0x0C, 0x2F), Qt::white, QColor(0x00, 0x20, 0x5B)); }, // Norwegen
-    [](QPainter &p) { stripesV(p, {kGreen, Qt::white, QColor(0xCD, 0x21, 0x2A)}); }, // Italien
+    [](QPainter &p) { // Niederlande
+        stripesH(p, { QColor(0xAE, 0x1C, 0x28), Qt::white, QColor(0x21, 0x46, 0x8B) });
+    },
+    [](QPainter &p) { // Norwegen
+        nordicCross(p, QColor(0xBA, 0x0C, 0x2F), Qt::white, QColor(0x00, 0x20, 0x5B));
+    },
+    [](QPainter &p) { // Italien
+        stripesV(p, { kGreen, Qt::white, QColor(0xCD, 0x21, 0x2A) });
+    },
     [](QPainter &p) { // Spanien
         p.fillRect(kFlag, QColor(0xAA, 0x15, 0x1B));
         p.fillRect(QRectF(kFlag.left(), kFlag.top() + kFlag.height() / 4, kFlag.width(), kFlag.height() / 2),
-                   QColor(0xF1, 0xBF, 0x00));
+            QColor(0xF1, 0xBF, 0x00));
     },
     [](QPainter &p) { nordicCross(p, QColor(0x00, 0x6A, 0xA7), QColor(0xFE, 0xCC, 0x00)); }, // Schweden
     [](QPainter &p) { // Kanada
-        stripesV(p, {QColor(0xD8, 0x06, 0x21), Qt::white, Qt::white, QColor(0xD8, 0x06, 0x21)});
+        stripesV(p, { QColor(0xD8, 0x06, 0x21), Qt::white, Qt::white, QColor(0xD8, 0x06, 0x21) });
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xD8, 0x06, 0x21));
         const QPointF c = kFlag.center();
@@ -119,7 +134,7 @@ const Painter kCountryPainters[] = {
         p.fillRect(QRectF(c.x() - 0.5, c.y() + 1.5, 1, 2), QColor(0xD8, 0x06, 0x21));
     },
     [](QPainter &p) { // Südafrika
-        stripesH(p, {QColor(0xE0, 0x3C, 0x31), QColor(0x00, 0x23, 0x95)});
+        stripesH(p, { QColor(0xE0, 0x3C, 0x31), QColor(0x00, 0x23, 0x95) });
         p.setPen(QPen(Qt::white, 4));
         QPainterPath y;
         y.moveTo(kFlag.topLeft());
@@ -143,7 +158,7 @@ const Painter kCountryPainters[] = {
         const qreal h = kFlag.height() / 9;
         for (int i = 0; i < 9; ++i)
             p.fillRect(QRectF(kFlag.left(), kFlag.top() + i * h, kFlag.width(), h),
-                       i % 2 ? Qt::white : QColor(0x0D, 0x5E, 0xAF));
+                i % 2 ? Qt::white : QColor(0x0D, 0x5E, 0xAF));
         const QRectF canton(kFlag.left(), kFlag.top(), h * 5, h * 5);
         p.fillRect(canton, QColor(0x0D, 0x5E, 0xAF));
         p.fillRect(QRectF(canton.center().x() - h / 2, canton.top(), h, canton.height()), Qt::white);
@@ -155,7 +170,7 @@ const Painter kCountryPainters[] = {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(4, kFlag.top() + 8.5), 1.3, 1.3);
-        for (const QPointF &s : {QPointF(12, 5), QPointF(10.5, 8.5), QPointF(13.5, 8), QPointF(12, 12)})
+        for (const QPointF &s : { QPointF(12, 5), QPointF(10.5, 8.5), QPointF(13.5, 8), QPointF(12, 12) })
             p.drawEllipse(s, 0.8, 0.8);
     },
 };
@@ -228,7 +243,7 @@ QIcon checkBox(int state) // 0 empty, 1 ticked, 2 half
     p.drawRect(QRectF(2.5, 2.5, 11, 11));
     if (state == 1) {
         p.setPen(QPen(QColor(0x10, 0x80, 0x20), 2));
-        p.drawPolyline(QPolygonF({QPointF(4.5, 8), QPointF(7, 11), QPointF(11.5, 4.5)}));
+        p.drawPolyline(QPolygonF({ QPointF(4.5, 8), QPointF(7, 11), QPointF(11.5, 4.5) }));
     } else if (state == 2) {
         p.fillRect(QRectF(5, 5, 6, 6), QColor(0x10, 0x80, 0x20));
         p.fillRect(QRectF(5, 5, 3, 3), Qt::white);
@@ -261,7 +276,7 @@ QIcon triangle(const QColor &color)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(color.darker(150), 1));
     p.setBrush(color);
-    p.drawPolygon(QPolygonF({QPointF(3.5, 2), QPointF(13.5, 8), QPointF(3.5, 14)}));
+    p.drawPolygon(QPolygonF({ QPointF(3.5, 2), QPointF(13.5, 8), QPointF(3.5, 14) }));
     return QIcon(pm);
 }
 
@@ -299,17 +314,15 @@ const QList<QIcon> &flags()
         const int countries = EngineSelection::flagImageCount() - 2;
         const int painters = int(sizeof(kCountryPainters) / sizeof(kCountryPainters[0]));
         for (int c = 0; c < countries; ++c)
-            out.append(c < painters ? countryFlag(kCountryPainters[c]) : badge(Qt::lightGray, QString::number(c)));
+            out.append(
+                c < painters ? countryFlag(kCountryPainters[c]) : badge(Qt::lightGray, QString::number(c)));
         out.append(globe());
         return out;
     }();
     return images;
 }
 
-QIcon flag(int image)
-{
-    return flags().value(image);
-}
+QIcon flag(int image) { return flags().value(image); }
 
 QIcon treeImage(int image)
 {
@@ -318,7 +331,8 @@ QIcon treeImage(int image)
         out.append(globe());
         for (int kind = 0; kind < SpecialKinds::kCount; ++kind) {
             // Hues spread round the colour wheel so neighbouring kinds differ.
-            const QColor color = QColor::fromHsv((kind * 7 % SpecialKinds::kCount) * 360 / SpecialKinds::kCount, 150, 210);
+            const QColor color
+                = QColor::fromHsv((kind * 7 % SpecialKinds::kCount) * 360 / SpecialKinds::kCount, 150, 210);
             out.append(badge(color, SpecialKinds::treeText(kind).left(1).toUpper(), true));
         }
         out.append(badge(QColor(0xF0, 0xB4, 0x00), QStringLiteral("10")));
@@ -331,25 +345,44 @@ QIcon treeImage(int image)
 QIcon tool(Tool which)
 {
     switch (which) {
-    case Tool::SelectAll: return checkBox(1);
-    case Tool::DeselectAll: return checkBox(0);
-    case Tool::Invert: return checkBox(2);
-    case Tool::WithoutCategories: return overlay(checkBox(1), QColor(0x80, 0x80, 0x80), QStringLiteral("-"));
-    case Tool::WithCategories: return overlay(checkBox(1), QColor(0x20, 0x60, 0xC0), QStringLiteral("K"));
-    case Tool::Countries: return flag(1);
-    case Tool::Date: return badge(QColor(0xF4, 0xF4, 0xF4), QStringLiteral("31"));
-    case Tool::Extended: return overlay(checkBox(1), QColor(0x80, 0x30, 0xA0), QStringLiteral("+"));
-    case Tool::AutoCategory: return badge(QColor(0x20, 0x60, 0xC0), QStringLiteral("K?"));
-    case Tool::Profiles: return badge(QColor(0x40, 0x90, 0x60), QStringLiteral("P"));
-    case Tool::Go: return triangle(QColor(0x20, 0xA0, 0x30));
-    case Tool::Cancel: return stop();
-    case Tool::EngineReport: return page(QColor(0x20, 0x60, 0xC0));
-    case Tool::RunReport: return overlay(page(QColor(0x20, 0x60, 0xC0)), QColor(0x20, 0xA0, 0x30), QStringLiteral("R"));
-    case Tool::ErrorReport: return overlay(page(QColor(0xC0, 0x20, 0x20)), QColor(0xC0, 0x20, 0x20), QStringLiteral("!"));
-    case Tool::Browser: return globe();
-    case Tool::WebBrowser: return overlay(globe(), QColor(0x20, 0x60, 0xC0), QStringLiteral("W"));
-    case Tool::TakeCategory: return checkBox(1);
-    case Tool::ClearCategory: return stop();
+    case Tool::SelectAll:
+        return checkBox(1);
+    case Tool::DeselectAll:
+        return checkBox(0);
+    case Tool::Invert:
+        return checkBox(2);
+    case Tool::WithoutCategories:
+        return overlay(checkBox(1), QColor(0x80, 0x80, 0x80), QStringLiteral("-"));
+    case Tool::WithCategories:
+        return overlay(checkBox(1), QColor(0x20, 0x60, 0xC0), QStringLiteral("K"));
+    case Tool::Countries:
+        return flag(1);
+    case Tool::Date:
+        return badge(QColor(0xF4, 0xF4, 0xF4), QStringLiteral("31"));
+    case Tool::Extended:
+        return overlay(checkBox(1), QColor(0x80, 0x30, 0xA0), QStringLiteral("+"));
+    case Tool::AutoCategory:
+        return badge(QColor(0x20, 0x60, 0xC0), QStringLiteral("K?"));
+    case Tool::Profiles:
+        return badge(QColor(0x40, 0x90, 0x60), QStringLiteral("P"));
+    case Tool::Go:
+        return triangle(QColor(0x20, 0xA0, 0x30));
+    case Tool::Cancel:
+        return stop();
+    case Tool::EngineReport:
+        return page(QColor(0x20, 0x60, 0xC0));
+    case Tool::RunReport:
+        return overlay(page(QColor(0x20, 0x60, 0xC0)), QColor(0x20, 0xA0, 0x30), QStringLiteral("R"));
+    case Tool::ErrorReport:
+        return overlay(page(QColor(0xC0, 0x20, 0x20)), QColor(0xC0, 0x20, 0x20), QStringLiteral("!"));
+    case Tool::Browser:
+        return globe();
+    case Tool::WebBrowser:
+        return overlay(globe(), QColor(0x20, 0x60, 0xC0), QStringLiteral("W"));
+    case Tool::TakeCategory:
+        return checkBox(1);
+    case Tool::ClearCategory:
+        return stop();
     }
     return QIcon();
 }

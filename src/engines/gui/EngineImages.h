@@ -15,7 +15,8 @@ QIcon flag(int image);
 // 21 "Top 10", 22 "Top 30".
 QIcon treeImage(int image);
 
-enum class Tool {
+enum class Tool
+{
     SelectAll,
     DeselectAll,
     Invert,

@@ -121,5 +121,6 @@ void TEngineListView::mouseReleaseEvent(QMouseEvent *event)
     const bool onBox = onCheckBox(pos, item);
     QTreeWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && item && !onBox && item == itemAt(m_pressPos))
-        Q_EMIT cellClicked(static_cast<TEngineListItem *>(item), columnAt(pos.x()), event->globalPosition().toPoint());
+        Q_EMIT cellClicked(
+            static_cast<TEngineListItem *>(item), columnAt(pos.x()), event->globalPosition().toPoint());
 }

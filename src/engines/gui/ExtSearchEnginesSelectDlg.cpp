@@ -42,11 +42,11 @@ TExtSearchEnginesSelectDlg::TExtSearchEnginesSelectDlg(QWidget *parent)
     setWindowTitle(QStringLiteral("Erweiterte Suchmaschinenauswahl"));
 
     QGroupBox *sel1 = radioList(this, "SelList1",
-                                {QStringLiteral("alle Suchmaschinen"), QStringLiteral("alle Suchmaschinen aus meinem Land"),
-                                 QStringLiteral("alle Suchmaschinen nicht aus meinem Land")},
-                                m_sel1);
-    QGroupBox *sel2 = radioList(this, "SelList2", {QStringLiteral("ohne Kategorien"), QStringLiteral("mit Kategorien")},
-                                m_sel2);
+        { QStringLiteral("alle Suchmaschinen"), QStringLiteral("alle Suchmaschinen aus meinem Land"),
+            QStringLiteral("alle Suchmaschinen nicht aus meinem Land") },
+        m_sel1);
+    QGroupBox *sel2 = radioList(
+        this, "SelList2", { QStringLiteral("ohne Kategorien"), QStringLiteral("mit Kategorien") }, m_sel2);
     m_sel1->button(0)->setChecked(true);
     m_sel2->button(0)->setChecked(true);
 

@@ -14,7 +14,8 @@ TFilterDateTimeDlg::TFilterDateTimeDlg(QWidget *parent)
     setWindowTitle(QStringLiteral("Suchmaschinenauswahl"));
     m_date->setObjectName(QStringLiteral("SelectDateTime"));
     m_date->setCalendarPopup(true);
-    auto *label = new QLabel(QStringLiteral("Suchmaschinen auswählen, deren letzte Eintragung vor diesem Tag liegt:"), this);
+    auto *label = new QLabel(
+        QStringLiteral("Suchmaschinen auswählen, deren letzte Eintragung vor diesem Tag liegt:"), this);
     label->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));

@@ -16,10 +16,10 @@ TFilterFromContriesDlg::TFilterFromContriesDlg(QWidget *parent)
     setWindowTitle(QStringLiteral("Suchmaschinen bestimmter Länder"));
     m_list->setObjectName(QStringLiteral("CountryLV"));
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({QStringLiteral("Suchmaschinen aus folgenden Ländern auswählen")});
+    m_list->setHeaderLabels({ QStringLiteral("Suchmaschinen aus folgenden Ländern auswählen") });
     const QStringList lines = EngineSelection::countryLines();
     for (int i = 0; i < lines.size(); ++i) {
-        auto *item = new QTreeWidgetItem(m_list, {lines.at(i)});
+        auto *item = new QTreeWidgetItem(m_list, { lines.at(i) });
         item->setIcon(0, EngineImages::flag(i + 1));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);

@@ -25,7 +25,13 @@ using namespace EngineSelection;
 
 namespace {
 
-enum Column { ColName = 0, ColComment = 1, ColSpecial = 2, ColLast = 3 };
+enum Column
+{
+    ColName = 0,
+    ColComment = 1,
+    ColSpecial = 2,
+    ColLast = 3
+};
 
 } // namespace
 
@@ -42,8 +48,8 @@ TManualEnginesPage::TManualEnginesPage(TEnginesClass &engines, QWidget *parent)
     m_list->setObjectName(QStringLiteral("ManSearchEnginesLV"));
     m_info->setObjectName(QStringLiteral("ManInfoLabel"));
     m_toolBar->setObjectName(QStringLiteral("ManToolBar"));
-    m_list->setHeaderLabels({QStringLiteral("Suchmaschine"), QStringLiteral("Kommentar"),
-                             QStringLiteral("Spezialsuchmaschine"), QStringLiteral("Letzte Eintragung")});
+    m_list->setHeaderLabels({ QStringLiteral("Suchmaschine"), QStringLiteral("Kommentar"),
+        QStringLiteral("Spezialsuchmaschine"), QStringLiteral("Letzte Eintragung") });
     m_list->header()->resizeSection(ColName, 220);
     m_list->header()->resizeSection(ColComment, 300);
 
@@ -54,10 +60,12 @@ TManualEnginesPage::TManualEnginesPage(TEnginesClass &engines, QWidget *parent)
         m_toolBar->widgetForAction(a)->setObjectName(QLatin1String(name));
         return a;
     };
-    QAction *velnav = add("VelnavBtn", Tool::Browser, QStringLiteral("Manuelle Eintragung mit Hilfe \r\ndes Velmara Browser"));
+    QAction *velnav = add(
+        "VelnavBtn", Tool::Browser, QStringLiteral("Manuelle Eintragung mit Hilfe \r\ndes Velmara Browser"));
     QAction *standard = add("ManLVUrlExecute", Tool::WebBrowser,
-                            QStringLiteral("Manuelle Eintragung mit dem \r\nStandard-Browser vornehmen"));
-    QAction *toolbar = add("HandMadeFormBtn", Tool::Extended, QStringLiteral("Manuelle Eintragshilfe anzeigen."));
+        QStringLiteral("Manuelle Eintragung mit dem \r\nStandard-Browser vornehmen"));
+    QAction *toolbar
+        = add("HandMadeFormBtn", Tool::Extended, QStringLiteral("Manuelle Eintragshilfe anzeigen."));
     connect(velnav, &QAction::triggered, this, [this] {
         if (TEngineEntry *e = selectedEngine())
             Q_EMIT browserRequested(e);
@@ -69,7 +77,7 @@ TManualEnginesPage::TManualEnginesPage(TEnginesClass &engines, QWidget *parent)
     splitter->addWidget(m_tree);
     splitter->addWidget(m_list);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({190, 700});
+    splitter->setSizes({ 190, 700 });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_toolBar);
@@ -81,10 +89,11 @@ TManualEnginesPage::TManualEnginesPage(TEnginesClass &engines, QWidget *parent)
         fill(filter);
         setEnabled(true);
     });
-    connect(m_list, &TEngineListView::cellClicked, this, [this](TEngineListItem *line, int column, const QPoint &) {
-        if (column == ColLast)
-            editLastSubmission(line);
-    });
+    connect(m_list, &TEngineListView::cellClicked, this,
+        [this](TEngineListItem *line, int column, const QPoint &) {
+            if (column == ColLast)
+                editLastSubmission(line);
+        });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int column) {
         if (column != ColLast)
             Q_EMIT browserRequested(static_cast<TEngineListItem *>(item)->entry());
@@ -98,7 +107,8 @@ TManualEnginesPage::TManualEnginesPage(TEnginesClass &engines, QWidget *parent)
             if (TEngineEntry *e = selectedEngine())
                 Q_EMIT browserRequested(e);
         });
-        menu.addAction(QStringLiteral("Im Standard-Browser öffnen"), this, &TManualEnginesPage::openInStandardBrowser);
+        menu.addAction(
+            QStringLiteral("Im Standard-Browser öffnen"), this, &TManualEnginesPage::openInStandardBrowser);
         menu.addSeparator();
         menu.addAction(QStringLiteral("Eigenschaften"), this, &TManualEnginesPage::showProperties);
         menu.exec(globalPos);
@@ -144,10 +154,7 @@ void TManualEnginesPage::refresh()
         fill(filter);
 }
 
-void TManualEnginesPage::updateInfoLabel()
-{
-    m_info->setText(manualInfoText(m_list->lineCount()));
-}
+void TManualEnginesPage::updateInfoLabel() { m_info->setText(manualInfoText(m_list->lineCount())); }
 
 void TManualEnginesPage::setStateText(const QString &text)
 {

@@ -45,9 +45,12 @@ TReportTypeDlg::Type TReportTypeDlg::type() const
 QRadioButton *TReportTypeDlg::button(Type type) const
 {
     switch (type) {
-    case Html: return m_html;
-    case Text: return m_text;
-    case Word: return m_word;
+    case Html:
+        return m_html;
+    case Text:
+        return m_text;
+    case Word:
+        return m_word;
     }
     return nullptr;
 }

@@ -10,7 +10,12 @@ class TReportTypeDlg : public QDialog
     Q_OBJECT
 
 public:
-    enum Type { Html, Text, Word };
+    enum Type
+    {
+        Html,
+        Text,
+        Word
+    };
 
     explicit TReportTypeDlg(QWidget *parent = nullptr);
 

@@ -11,8 +11,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TSearchEnginePropertiesDlg::TSearchEnginePropertiesDlg(const TEngineEntry &engine, const QString &databaseDate,
-                                                       QWidget *parent)
+TSearchEnginePropertiesDlg::TSearchEnginePropertiesDlg(
+    const TEngineEntry &engine, const QString &databaseDate, QWidget *parent)
     : QDialog(parent)
     , m_name(new QLineEdit(engine.Name, this))
 {
@@ -54,10 +54,13 @@ TSearchEnginePropertiesDlg::TSearchEnginePropertiesDlg(const TEngineEntry &engin
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Name:"), m_name);
     form->addRow(QStringLiteral("Eintrags-URL:"), url);
-    form->addRow(QStringLiteral("Anzahl Kategorien:"), value("CategoryCount", QString::number(engine.Categories.size())));
+    form->addRow(QStringLiteral("Anzahl Kategorien:"),
+        value("CategoryCount", QString::number(engine.Categories.size())));
     form->addRow(QStringLiteral("Letzte Eintragung:"), value("LastSubmitDate", last));
-    form->addRow(QStringLiteral("Spezialsuchmaschine:"), value("SpecialEngine", SpecialKinds::listText(engine.SpecialType)));
-    form->addRow(QStringLiteral("%1 DB vom:").arg(QStringLiteral("Velmara")), value("VelmaraDBDate", databaseDate));
+    form->addRow(QStringLiteral("Spezialsuchmaschine:"),
+        value("SpecialEngine", SpecialKinds::listText(engine.SpecialType)));
+    form->addRow(
+        QStringLiteral("%1 DB vom:").arg(QStringLiteral("Velmara")), value("VelmaraDBDate", databaseDate));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

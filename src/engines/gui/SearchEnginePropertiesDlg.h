@@ -12,7 +12,8 @@ class TSearchEnginePropertiesDlg : public QDialog
     Q_OBJECT
 
 public:
-    TSearchEnginePropertiesDlg(const TEngineEntry &engine, const QString &databaseDate, QWidget *parent = nullptr);
+    TSearchEnginePropertiesDlg(
+        const TEngineEntry &engine, const QString &databaseDate, QWidget *parent = nullptr);
 
     QLineEdit *nameEdit() const { return m_name; }
     QLabel *field(const char *name) const;

@@ -26,7 +26,13 @@ using namespace EngineSelection;
 
 namespace {
 
-enum Column { ColName = 0, ColComment = 1, ColCategory = 2, ColSpecial = 3 };
+enum Column
+{
+    ColName = 0,
+    ColComment = 1,
+    ColCategory = 2,
+    ColSpecial = 3
+};
 
 const QString kRevertQuestion = QStringLiteral(
     "Sollen Spezialsuchmaschinen ebenfalls ausgewählt werden?\r\r"
@@ -34,7 +40,8 @@ const QString kRevertQuestion = QStringLiteral(
     "Einige Suchmaschinen erlauben nur die Eintragung, wenn Ihre Homepage wirklich in den Themenbereich der "
     "Suchmaschine passt. Sollten Sie dies nicht beachten, dann werden Sie nicht aufgenommen, erhalten vom "
     "Suchmaschinenbetreiber eine Abmahn-E-Mail oder gleich eine Rechnung, die bezahlt werden muss!\r\r"
-    "Überprüfen Sie daher jede Spezialsuchmaschine ganz genau (besonders Erotik-Suchmaschinen!) und stellen Sie "
+    "Überprüfen Sie daher jede Spezialsuchmaschine ganz genau (besonders Erotik-Suchmaschinen!) und stellen "
+    "Sie "
     "die korrekte Kategorie ein!");
 
 // Disables the page and shows the hourglass while it lives.
@@ -73,34 +80,40 @@ TSearchEnginesPage::TSearchEnginesPage(TEnginesClass &engines, QWidget *parent)
     m_list->setObjectName(QStringLiteral("SearchEnginesLV"));
     m_info->setObjectName(QStringLiteral("InfoLabel"));
     m_toolBar->setObjectName(QStringLiteral("SEToolBar"));
-    m_list->setHeaderLabels({QStringLiteral("Suchmaschine"), QStringLiteral("Kommentar"), QStringLiteral("Kategorie"),
-                             QStringLiteral("Spezialsuchmaschine")});
+    m_list->setHeaderLabels({ QStringLiteral("Suchmaschine"), QStringLiteral("Kommentar"),
+        QStringLiteral("Kategorie"), QStringLiteral("Spezialsuchmaschine") });
     m_list->header()->resizeSection(ColName, 220);
     m_list->header()->resizeSection(ColComment, 260);
     m_list->header()->resizeSection(ColCategory, 200);
 
     using EngineImages::Tool;
-    const auto add = [this](const char *name, Tool icon, const QString &hint, void (TSearchEnginesPage::*slot)()) {
-        QAction *a = m_toolBar->addAction(EngineImages::tool(icon), QString());
-        a->setToolTip(hint);
-        a->setObjectName(QLatin1String(name) + QStringLiteral("Action"));
-        m_toolBar->widgetForAction(a)->setObjectName(QLatin1String(name));
-        if (slot)
-            connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
+    const auto add
+        = [this](const char *name, Tool icon, const QString &hint, void (TSearchEnginesPage::*slot)()) {
+              QAction *a = m_toolBar->addAction(EngineImages::tool(icon), QString());
+              a->setToolTip(hint);
+              a->setObjectName(QLatin1String(name) + QStringLiteral("Action"));
+              m_toolBar->widgetForAction(a)->setObjectName(QLatin1String(name));
+              if (slot)
+                  connect(a, &QAction::triggered, this, slot);
+              return a;
+          };
     add("SelAllSearchEnginesToolBtn", Tool::SelectAll, QStringLiteral("Alle Suchmaschinen auswählen"),
         &TSearchEnginesPage::selectAll);
-    add("DeSelAllToolBtn", Tool::DeselectAll, QStringLiteral("Auswahl aufheben"), &TSearchEnginesPage::deselectAll);
-    add("RevertSelectionBtn", Tool::Invert, QStringLiteral("Auswahl umkehren"), &TSearchEnginesPage::revertSelection);
+    add("DeSelAllToolBtn", Tool::DeselectAll, QStringLiteral("Auswahl aufheben"),
+        &TSearchEnginesPage::deselectAll);
+    add("RevertSelectionBtn", Tool::Invert, QStringLiteral("Auswahl umkehren"),
+        &TSearchEnginesPage::revertSelection);
     m_toolBar->addSeparator();
     add("SelAllWithoutCategoriesToolBtn", Tool::WithoutCategories,
-        QStringLiteral("Alle Suchmaschinen ohne Kategorien auswählen"), &TSearchEnginesPage::selectWithoutCategories);
+        QStringLiteral("Alle Suchmaschinen ohne Kategorien auswählen"),
+        &TSearchEnginesPage::selectWithoutCategories);
     add("SelAllWithCategoriesToolBtn", Tool::WithCategories, QStringLiteral("Alle mit Kategorien auswählen"),
         &TSearchEnginesPage::selectWithCategories);
-    add("SelAllFromCountriesBtn", Tool::Countries, QStringLiteral("Suchmaschinen bestimmter Länder\nauswählen"),
+    add("SelAllFromCountriesBtn", Tool::Countries,
+        QStringLiteral("Suchmaschinen bestimmter Länder\nauswählen"),
         &TSearchEnginesPage::selectFromCountries);
-    add("DateTimeBtn", Tool::Date, QStringLiteral("Suchmaschinen nach dem Datum der letzten Eintragung auswählen"),
+    add("DateTimeBtn", Tool::Date,
+        QStringLiteral("Suchmaschinen nach dem Datum der letzten Eintragung auswählen"),
         &TSearchEnginesPage::selectByDate);
     add("ExtSelectionBtn", Tool::Extended, QStringLiteral("Erweiterte Auswahl"),
         &TSearchEnginesPage::extendedSelection);
@@ -113,7 +126,7 @@ TSearchEnginesPage::TSearchEnginesPage(TEnginesClass &engines, QWidget *parent)
     splitter->addWidget(m_tree);
     splitter->addWidget(m_list);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({190, 700});
+    splitter->setSizes({ 190, 700 });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_toolBar);
@@ -124,18 +137,19 @@ TSearchEnginesPage::TSearchEnginesPage(TEnginesClass &engines, QWidget *parent)
         BusyPage busy(this);
         fill(filter);
     });
-    connect(m_list, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem *item, int column) { lineChanged(static_cast<TEngineListItem *>(item), column); });
+    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
+        lineChanged(static_cast<TEngineListItem *>(item), column);
+    });
     connect(m_list, &TEngineListView::checkBoxRightClicked, this, [this](TEngineListItem *line) {
         m_filling = true;
         line->setCheckState(ColName, line->entry()->Selected ? Qt::Checked : Qt::Unchecked);
         m_filling = false;
     });
     connect(m_list, &TEngineListView::cellClicked, this,
-            [this](TEngineListItem *line, int column, const QPoint &globalPos) {
-                if (column == ColCategory && line->entry()->hasCategories())
-                    chooseCategory(line, globalPos);
-            });
+        [this](TEngineListItem *line, int column, const QPoint &globalPos) {
+            if (column == ColCategory && line->entry()->hasCategories())
+                chooseCategory(line, globalPos);
+        });
     connect(m_list, &TEngineListView::popupRequested, this, [this](const QPoint &globalPos) {
         if (!m_list->currentLine())
             return;
@@ -202,10 +216,7 @@ int TSearchEnginesPage::checkedCount() const
     return n;
 }
 
-void TSearchEnginesPage::updateInfoLabel()
-{
-    m_info->setText(infoText(m_list->lineCount(), checkedCount()));
-}
+void TSearchEnginesPage::updateInfoLabel() { m_info->setText(infoText(m_list->lineCount(), checkedCount())); }
 
 void TSearchEnginesPage::syncChecksFromEngines()
 {
@@ -237,7 +248,7 @@ Lines TSearchEnginesPage::lines() const
     out.reserve(m_list->lineCount());
     for (int i = 0; i < m_list->lineCount(); ++i) {
         TEngineListItem *line = m_list->line(i);
-        out.append({line->entry(), line->checkState(ColName) == Qt::Checked, line->text(ColCategory)});
+        out.append({ line->entry(), line->checkState(ColName) == Qt::Checked, line->text(ColCategory) });
     }
     return out;
 }
@@ -255,15 +266,9 @@ void TSearchEnginesPage::applyChecks(const QList<bool> &checks)
     Q_EMIT changed();
 }
 
-void TSearchEnginesPage::selectAll()
-{
-    applyChecks(apply(lines(), Command::SelectAll));
-}
+void TSearchEnginesPage::selectAll() { applyChecks(apply(lines(), Command::SelectAll)); }
 
-void TSearchEnginesPage::deselectAll()
-{
-    applyChecks(apply(lines(), Command::DeselectAll));
-}
+void TSearchEnginesPage::deselectAll() { applyChecks(apply(lines(), Command::DeselectAll)); }
 
 void TSearchEnginesPage::revertSelection()
 {
@@ -276,10 +281,7 @@ void TSearchEnginesPage::selectWithoutCategories()
     applyChecks(apply(lines(), Command::WithoutCategories));
 }
 
-void TSearchEnginesPage::selectWithCategories()
-{
-    applyChecks(apply(lines(), Command::WithCategories));
-}
+void TSearchEnginesPage::selectWithCategories() { applyChecks(apply(lines(), Command::WithCategories)); }
 
 void TSearchEnginesPage::selectFromCountries()
 {
@@ -304,8 +306,8 @@ void TSearchEnginesPage::extendedSelection()
     TExtSearchEnginesSelectDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    const ExtendedResult r = extended(lines(), dlg.choice(), projectCountry ? projectCountry() : QString(),
-                                      m_engines.NoValuesNames);
+    const ExtendedResult r = extended(
+        lines(), dlg.choice(), projectCountry ? projectCountry() : QString(), m_engines.NoValuesNames);
     if (r.countryUnknown)
         WMsgBox(QStringLiteral("Kann Ihr Land nicht bestimmen!"), QStringLiteral("Velmara"), mkError, mbOK);
     applyChecks(r.checked);
@@ -315,8 +317,7 @@ void TSearchEnginesPage::autoCategory()
 {
     bool ok = false;
     const QString term = QInputDialog::getText(this, QStringLiteral("Automatisches Festlegen der Kategorie"),
-                                               QStringLiteral("Suchbegriff in Kategorie:"), QLineEdit::Normal,
-                                               QString(), &ok);
+        QStringLiteral("Suchbegriff in Kategorie:"), QLineEdit::Normal, QString(), &ok);
     if (!ok || term.trimmed().isEmpty())
         return;
     QList<TEngineEntry *> checked;
@@ -329,13 +330,15 @@ void TSearchEnginesPage::autoCategory()
         for (TEngineEntry *e : checked)
             setCategoryColumn(e);
         Q_EMIT changed();
-        WMsgBox(QStringLiteral("Es wurde die jeweilige Kategorie mit dem ersten passenden Eintrag gewählt.\r\r"
-                               "Prüfen Sie manuell jede Suchmaschine nach, ob die Wahl korrekt und sinnvoll ist!"),
-                QString(), mkInformation, mbOK);
+        WMsgBox(QStringLiteral(
+                    "Es wurde die jeweilige Kategorie mit dem ersten passenden Eintrag gewählt.\r\r"
+                    "Prüfen Sie manuell jede Suchmaschine nach, ob die Wahl korrekt und sinnvoll ist!"),
+            QString(), mkInformation, mbOK);
     } else {
-        WMsgBox(QStringLiteral("Der Suchbegriff konnten in den Kategorien der gewählten Suchmaschinen nicht gefunden "
-                               "werden bzw. allen Suchmaschinen ist bereits eine Kategorie zugeordnet."),
-                QString(), mkError, mbOK);
+        WMsgBox(QStringLiteral(
+                    "Der Suchbegriff konnten in den Kategorien der gewählten Suchmaschinen nicht gefunden "
+                    "werden bzw. allen Suchmaschinen ist bereits eine Kategorie zugeordnet."),
+            QString(), mkError, mbOK);
     }
 }
 
@@ -354,7 +357,8 @@ void TSearchEnginesPage::chooseCategory(TEngineListItem *line, const QPoint &glo
     const QStringList choices = categoryChoices(*entry, m_engines.NoValuesNames);
     // Preselect by position: for engines shown with their values the column's
     // stripped text would not be found among the choices.
-    const QString current = entry->CategoryIndex >= 0 ? choices.value(entry->CategoryIndex) : line->text(ColCategory);
+    const QString current
+        = entry->CategoryIndex >= 0 ? choices.value(entry->CategoryIndex) : line->text(ColCategory);
     m_categoryWnd->open(entry, choices, current, globalPos);
     setEnabled(true);
     if (setStatusText)
@@ -370,10 +374,7 @@ void TSearchEnginesPage::showProperties()
     dlg.exec();
 }
 
-void TSearchEnginesPage::rememberFilter()
-{
-    m_filterBeforeRun = m_tree->rememberedFilter();
-}
+void TSearchEnginesPage::rememberFilter() { m_filterBeforeRun = m_tree->rememberedFilter(); }
 
 void TSearchEnginesPage::showAllEngines()
 {

@@ -16,7 +16,11 @@
 
 namespace {
 
-enum Column { ColName = 0, ColStatus = 1 };
+enum Column
+{
+    ColName = 0,
+    ColStatus = 1
+};
 
 } // namespace
 
@@ -31,7 +35,7 @@ TSubmitResultPage::TSubmitResultPage(QWidget *parent)
     m_toolBar->setObjectName(QStringLiteral("SubmitToolBar"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_list->setObjectName(QStringLiteral("SubmitResultLV"));
-    m_list->setHeaderLabels({QStringLiteral("Suchmaschine"), QStringLiteral("Status")});
+    m_list->setHeaderLabels({ QStringLiteral("Suchmaschine"), QStringLiteral("Status") });
     m_list->header()->resizeSection(ColName, 260);
     m_done->setObjectName(QStringLiteral("SearchEngineSubmitDoneLabel"));
     m_done->setFrameShape(QFrame::StyledPanel);
@@ -48,15 +52,16 @@ TSubmitResultPage::TSubmitResultPage(QWidget *parent)
         return a;
     };
     m_start = add("StartSubmitToolBtn", Tool::Go, QStringLiteral("Go!"),
-                  QStringLiteral("Automatische Eintragung durchführen"));
-    m_cancel = add("CancelSubmitToolBtn", Tool::Cancel, QString(), QStringLiteral("Automatische Eintragung abbrechen"));
+        QStringLiteral("Automatische Eintragung durchführen"));
+    m_cancel = add(
+        "CancelSubmitToolBtn", Tool::Cancel, QString(), QStringLiteral("Automatische Eintragung abbrechen"));
     m_toolBar->addSeparator();
     m_engineReport = add("ShowResultsToolBtn", Tool::EngineReport, QString(),
-                         QStringLiteral("Ergebnis der Eintragung im Webbrowser zeigen."));
+        QStringLiteral("Ergebnis der Eintragung im Webbrowser zeigen."));
     m_runReport = add("ShowReportToolButton", Tool::RunReport, QString(),
-                      QStringLiteral("Report der automatischen Eintragung anzeigen"));
+        QStringLiteral("Report der automatischen Eintragung anzeigen"));
     m_errorReport = add("SendErrorReportBtn", Tool::ErrorReport, QString(),
-                        QStringLiteral("Fehlerbericht über die Eintragung senden"));
+        QStringLiteral("Fehlerbericht über die Eintragung senden"));
     m_cancel->setEnabled(false);
     m_engineReport->setEnabled(false);
     m_runReport->setEnabled(false);
@@ -72,7 +77,7 @@ TSubmitResultPage::TSubmitResultPage(QWidget *parent)
     layout->addLayout(panels);
 
     connect(m_list, &QTreeWidget::itemSelectionChanged, this,
-            [this] { m_engineReport->setEnabled(selectedEngine() != nullptr); });
+        [this] { m_engineReport->setEnabled(selectedEngine() != nullptr); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, m_engineReport, &QAction::trigger);
     connect(m_list, &TEngineListView::popupRequested, this, [this](const QPoint &globalPos) {
         TEngineEntry *e = selectedEngine();
@@ -107,10 +112,7 @@ void TSubmitResultPage::addResultLine(const TEngineEntry &engine, const QString 
     updateDoneLabel();
 }
 
-int TSubmitResultPage::resultLineCount() const
-{
-    return m_list->lineCount();
-}
+int TSubmitResultPage::resultLineCount() const { return m_list->lineCount(); }
 
 QString TSubmitResultPage::resultLineEngine(int line) const
 {

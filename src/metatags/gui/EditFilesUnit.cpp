@@ -27,10 +27,16 @@
 
 namespace {
 
-enum Page { MetaPage = 0, EnginesPage = 1, SubmitPage = 2, ManualPage = 3 };
+enum Page
+{
+    MetaPage = 0,
+    EnginesPage = 1,
+    SubmitPage = 2,
+    ManualPage = 3
+};
 
-const QString kHtmlChangedQuestion =
-    QStringLiteral("HTML-Dateien wurden geändert. Möchten Sie die Änderungen speichern?");
+const QString kHtmlChangedQuestion
+    = QStringLiteral("HTML-Dateien wurden geändert. Möchten Sie die Änderungen speichern?");
 
 } // namespace
 
@@ -78,6 +84,9 @@ TEditFilesForm::TEditFilesForm(TMain *main, TProjectSettings *project)
     , m_metaPage(new QWidget(this))
 {
     setObjectName(QStringLiteral("EditFilesForm"));
+    QFont f = font();
+    f.setPointSizeF(main->font().pointSizeF());
+    setFont(f);
     TEnginesClass &engines = *m_main->Engines;
     // A new project starts from a clean engine state; the stored one is applied afterwards.
     engines.ResetAutoState();
@@ -101,7 +110,8 @@ TEditFilesForm::TEditFilesForm(TMain *main, TProjectSettings *project)
     connect(m_searchPage, &TSearchEnginesPage::changed, this, [this] { setProjectChanged(true); });
     connect(m_manualPage, &TManualEnginesPage::changed, this, [this] { setProjectChanged(true); });
     connect(m_manualPage, &TManualEnginesPage::browserRequested, this, &TEditFilesForm::browserRequested);
-    connect(m_manualPage, &TManualEnginesPage::entryToolbarRequested, this, &TEditFilesForm::entryToolbarRequested);
+    connect(m_manualPage, &TManualEnginesPage::entryToolbarRequested, this,
+        &TEditFilesForm::entryToolbarRequested);
     connect(m_resultPage, &TSubmitResultPage::propertiesRequested, this, &TEditFilesForm::showProperties);
     connect(m_resultPage->startAction(), &QAction::triggered, this, [this] { StartSubmit(false); });
     connect(m_resultPage->cancelAction(), &QAction::triggered, this, &TEditFilesForm::CancelSubmit);
@@ -121,7 +131,7 @@ TEditFilesForm::TEditFilesForm(TMain *main, TProjectSettings *project)
 
     askTextReportFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Report speichern"), QString(),
-                                            QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
+            QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
     };
     bindActions();
 }
@@ -149,10 +159,12 @@ void TEditFilesForm::bindActions()
     };
     m_bindings << connect(m->mnuManualSubmit, &QAction::triggered, this, manual);
     m_bindings << connect(m->mnuVelnav, &QAction::triggered, this, manual);
-    m_bindings << connect(m->mnuProjectSettings, &QAction::triggered, this, &TEditFilesForm::projectSettingsRequested);
-    m_bindings << connect(m->mnuConfigureMetaTags, &QAction::triggered, this, &TEditFilesForm::metaCatalogueRequested);
-    for (QAction *a : {m->mnuStartSubmit, m->mnuManualSubmit, m->mnuVelnav, m->mnuProjectSettings,
-                       m->mnuConfigureMetaTags})
+    m_bindings << connect(
+        m->mnuProjectSettings, &QAction::triggered, this, &TEditFilesForm::projectSettingsRequested);
+    m_bindings << connect(
+        m->mnuConfigureMetaTags, &QAction::triggered, this, &TEditFilesForm::metaCatalogueRequested);
+    for (QAction *a : { m->mnuStartSubmit, m->mnuManualSubmit, m->mnuVelnav, m->mnuProjectSettings,
+             m->mnuConfigureMetaTags })
         a->setEnabled(true);
     m->mnuCancelSubmit->setEnabled(false);
     m->mnuShowReport->setEnabled(false);
@@ -187,10 +199,7 @@ void TEditFilesForm::refreshLists()
     m_manualPage->refresh();
 }
 
-void TEditFilesForm::setManualStateText(const QString &text)
-{
-    m_manualPage->setStateText(text);
-}
+void TEditFilesForm::setManualStateText(const QString &text) { m_manualPage->setStateText(text); }
 
 bool TEditFilesForm::saveChangedHtmlFiles()
 {
@@ -201,14 +210,16 @@ bool TEditFilesForm::saveChangedHtmlFiles()
 TSelectedSearchEnginesArray TEditFilesForm::SaveAutoState() const
 {
     TProjectSettings record;
-    TProject::prepareSave(record, m_main->Engines->AutoEngineList.get(), nullptr, m_main->Engines->DatabaseDate);
+    TProject::prepareSave(
+        record, m_main->Engines->AutoEngineList.get(), nullptr, m_main->Engines->DatabaseDate);
     return record.SelectedEngines;
 }
 
 TManualSearchEngineInfos TEditFilesForm::SaveManualState() const
 {
     TProjectSettings record;
-    TProject::prepareSave(record, nullptr, m_main->Engines->ManualEngineList.get(), m_main->Engines->DatabaseDate);
+    TProject::prepareSave(
+        record, nullptr, m_main->Engines->ManualEngineList.get(), m_main->Engines->DatabaseDate);
     return record.ManualEngines;
 }
 
@@ -217,7 +228,8 @@ void TEditFilesForm::ApplyAutoState(const TSelectedSearchEnginesArray &array)
     TProjectSettings record;
     std::memcpy(record.EngineDatabaseDate, m_project->EngineDatabaseDate, sizeof record.EngineDatabaseDate);
     record.SelectedEngines = array;
-    TProject::applyToEngines(record, m_main->Engines->AutoEngineList.get(), nullptr, m_main->Engines->DatabaseDate);
+    TProject::applyToEngines(
+        record, m_main->Engines->AutoEngineList.get(), nullptr, m_main->Engines->DatabaseDate);
     m_searchPage->refresh();
 }
 
@@ -226,14 +238,12 @@ void TEditFilesForm::ApplyManualState(const TManualSearchEngineInfos &array)
     TProjectSettings record;
     std::memcpy(record.EngineDatabaseDate, m_project->EngineDatabaseDate, sizeof record.EngineDatabaseDate);
     record.ManualEngines = array;
-    TProject::applyToEngines(record, nullptr, m_main->Engines->ManualEngineList.get(), m_main->Engines->DatabaseDate);
+    TProject::applyToEngines(
+        record, nullptr, m_main->Engines->ManualEngineList.get(), m_main->Engines->DatabaseDate);
     m_manualPage->refresh();
 }
 
-bool TEditFilesForm::runActive() const
-{
-    return m_main->Engines->Running();
-}
+bool TEditFilesForm::runActive() const { return m_main->Engines->Running(); }
 
 void TEditFilesForm::StartSubmit(bool fromMenu)
 {
@@ -242,10 +252,7 @@ void TEditFilesForm::StartSubmit(bool fromMenu)
     m_run->StartSubmit(m_main->Settings->InternetSettings, *m_project, fromMenu);
 }
 
-void TEditFilesForm::CancelSubmit()
-{
-    m_run->CancelSubmit();
-}
+void TEditFilesForm::CancelSubmit() { m_run->CancelSubmit(); }
 
 bool TEditFilesForm::StartRunUnattended()
 {
@@ -263,7 +270,7 @@ void TEditFilesForm::setRunning(bool running)
         // database while the threads read them.
         m_locked.clear();
         const auto lock = [this](QObject *o, bool enabled) {
-            m_locked.append({QPointer<QObject>(o), enabled});
+            m_locked.append({ QPointer<QObject>(o), enabled });
         };
         if (QToolBar *bar = m->mainToolBar()) {
             lock(bar, bar->isEnabled());
@@ -273,8 +280,8 @@ void TEditFilesForm::setRunning(bool running)
             lock(a, a->isEnabled());
             a->setEnabled(false);
         }
-        for (QAction *a : {m->mnuProjectSettings, m->mnuProgramOptions, m->mnuInternetOptions, m->mnuReportOptions,
-                           m->mnuScheduler, m->mnuOnlineUpdate, m->mnuShowAssistant}) {
+        for (QAction *a : { m->mnuProjectSettings, m->mnuProgramOptions, m->mnuInternetOptions,
+                 m->mnuReportOptions, m->mnuScheduler, m->mnuOnlineUpdate, m->mnuShowAssistant }) {
             lock(a, a->isEnabled());
             a->setEnabled(false);
         }
@@ -313,10 +320,7 @@ void TEditFilesForm::setBusyCursor(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
-QString TEditFilesForm::projectName() const
-{
-    return fieldText(m_project->ProjectName);
-}
+QString TEditFilesForm::projectName() const { return fieldText(m_project->ProjectName); }
 
 void TEditFilesForm::ShowReport()
 {
@@ -346,14 +350,15 @@ void TEditFilesForm::ShowReport()
         if (WriteTextReport(path, report, urlCount, settings, start, finish))
             OpenForViewing(path);
         else
-            WMsgBox(QStringLiteral("Kann ") + path + QStringLiteral(" nicht schreiben!"), QStringLiteral("Velmara"),
-                    mkError, mbOK);
+            WMsgBox(QStringLiteral("Kann ") + path + QStringLiteral(" nicht schreiben!"),
+                QStringLiteral("Velmara"), mkError, mbOK);
         break;
     }
     case TReportTypeDlg::Word: {
         const QString folder = ReportFolder(settings, projectName());
         QDir().mkpath(folder);
-        ExportToWord(BuildTextReport(report, urlCount, settings, start, finish), folder + QStringLiteral("report.docx"));
+        ExportToWord(BuildTextReport(report, urlCount, settings, start, finish),
+            folder + QStringLiteral("report.docx"));
         break;
     }
     }
@@ -366,7 +371,8 @@ void TEditFilesForm::ShowEngineReport()
         return;
     int urlCount = 0;
     const TReport report = CollectReport(*m_resultPage, *m_main->Engines, &urlCount, engine->Name);
-    const QString path = WriteHtmlReport(projectName(), report, urlCount, m_main->Settings->ReportSettings, 0, 0);
+    const QString path
+        = WriteHtmlReport(projectName(), report, urlCount, m_main->Settings->ReportSettings, 0, 0);
     if (!path.isEmpty())
         OpenForViewing(path);
 }
@@ -392,10 +398,7 @@ void TEditFilesForm::openProfiles()
     }
 }
 
-void TEditFilesForm::profileApplied()
-{
-    m_searchPage->syncChecksFromEngines();
-}
+void TEditFilesForm::profileApplied() { m_searchPage->syncChecksFromEngines(); }
 
 void TEditFilesForm::setErrorReportDialog(std::function<void(TEditFilesForm &form)> dialog)
 {
@@ -403,10 +406,7 @@ void TEditFilesForm::setErrorReportDialog(std::function<void(TEditFilesForm &for
     setReportCommandsEnabled(m_reportCommandsEnabled);
 }
 
-bool TEditFilesForm::metaPageActive() const
-{
-    return m_pages->currentIndex() == MetaPage;
-}
+bool TEditFilesForm::metaPageActive() const { return m_pages->currentIndex() == MetaPage; }
 
 void TEditFilesForm::pageChanged(int index)
 {
@@ -418,6 +418,8 @@ void TEditFilesForm::pageChanged(int index)
     }
     if ((m_lastPage == MetaPage) != (index == MetaPage))
         Q_EMIT metaPageActiveChanged(index == MetaPage);
+    if (m_lastPage == ManualPage && index != ManualPage)
+        Q_EMIT manualPageLeft();
     m_lastPage = index;
 }
 

@@ -101,6 +101,8 @@ Q_SIGNALS:
     void metaCatalogueRequested();
     void browserRequested(TEngineEntry *engine);
     void entryToolbarRequested();
+    // The user left the page "Manuelle Eintragung": the browser and its toolbar close.
+    void manualPageLeft();
 
 private:
     friend class TEditFilesRunView;

@@ -52,8 +52,8 @@ TCategorySelectWnd::TCategorySelectWnd(QWidget *parent)
     m_search->installEventFilter(this);
 }
 
-void TCategorySelectWnd::open(TEngineEntry *engine, const QStringList &choices, const QString &currentText,
-                              const QPoint &globalPos)
+void TCategorySelectWnd::open(
+    TEngineEntry *engine, const QStringList &choices, const QString &currentText, const QPoint &globalPos)
 {
     m_engine = engine;
     m_list->clear();
@@ -72,8 +72,8 @@ void TCategorySelectWnd::open(TEngineEntry *engine, const QStringList &choices, 
     int widest = 0;
     for (const QString &c : choices)
         widest = qMax(widest, m_list->fontMetrics().horizontalAdvance(c));
-    m_list->setHorizontalScrollBarPolicy(widest > m_list->viewport()->width() ? Qt::ScrollBarAlwaysOn
-                                                                              : Qt::ScrollBarAsNeeded);
+    m_list->setHorizontalScrollBarPolicy(
+        widest > m_list->viewport()->width() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 
     show();
     raise();

@@ -24,7 +24,8 @@ public:
     // Fills the list with the engine's choices (in the order of its category
     // list), selects the entry equal to currentText, places the window at
     // globalPos and shows it.
-    void open(TEngineEntry *engine, const QStringList &choices, const QString &currentText, const QPoint &globalPos);
+    void open(TEngineEntry *engine, const QStringList &choices, const QString &currentText,
+        const QPoint &globalPos);
 
     // Called after the engine's CategoryIndex changed.
     std::function<void(TEngineEntry *engine)> onChanged;
