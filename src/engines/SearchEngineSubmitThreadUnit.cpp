@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -79,6 +80,37 @@ QList<QByteArray> splitSteps(const QByteArray &request, bool *incomplete)
     if (!last.isEmpty())
         steps.append(last);
     return steps;
+}
+
+// The calls the workers wait for, run in order by the main thread's event
+// loop. The queue is ours rather than Qt's so that every hand-over between a
+// worker and the main thread goes through one plain mutex.
+struct MainQueue
+{
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+};
+
+MainQueue &mainQueue()
+{
+    static MainQueue queue;
+    return queue;
+}
+
+void runMainQueue()
+{
+    MainQueue &queue = mainQueue();
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> lock(queue.mutex);
+            if (queue.tasks.empty())
+                return;
+            task = std::move(queue.tasks.front());
+            queue.tasks.pop_front();
+        }
+        task();
+    }
 }
 
 } // namespace
@@ -288,9 +320,10 @@ void TSearchEngineSubmitThread::callOnMain(std::function<void()> fn)
         return;
     auto sync = m_sync;
     auto finished = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(
-        app,
-        [sync, finished, fn = std::move(fn)] {
+    {
+        MainQueue &queue = mainQueue();
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.tasks.push_back([sync, finished, fn = std::move(fn)] {
             if (!sync->dead)
                 fn();
             {
@@ -298,8 +331,9 @@ void TSearchEngineSubmitThread::callOnMain(std::function<void()> fn)
                 *finished = true;
             }
             sync->cv.notify_all();
-        },
-        Qt::QueuedConnection);
+        });
+    }
+    QMetaObject::invokeMethod(app, &runMainQueue, Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(sync->mutex);
     sync->cv.wait(lock, [&] { return *finished || m_terminated; });
 }

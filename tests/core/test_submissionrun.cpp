@@ -470,7 +470,9 @@ TEST_F(SubmissionRunTest, ANewRunMayStartWhenTheLastOneEnds)
             loop.quit();
     };
     ASSERT_TRUE(page.StartSubmit(settingsWith(5), p));
-    QTimer::singleShot(60000, [] { qFatal("the second run never finished"); });
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] { qFatal("the second run never finished"); });
+    guard.start(60000);
     loop.exec();
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(engines.Threads.size(), 6u);
