@@ -114,7 +114,14 @@ TProjectFilesForm::~TProjectFilesForm()
 QString TProjectFilesForm::chooseFolder(const QString &title, const QString &startFolder)
 {
     QWidget *owner = m_main ? static_cast<QWidget *>(m_main) : this;
-    return QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
+    // The folder asked for is mostly one that has gone: start at what is left
+    // of it, so that the dialog does not offer the missing name as the choice.
+    QString start = startFolder;
+    while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+        const QString parent = QFileInfo(start).path();
+        start = parent == start ? QString() : parent;
+    }
+    return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
 }
 
 QStringList TProjectFilesForm::ListHtmlFiles(const QString &folder, const QStringList &extensions)
