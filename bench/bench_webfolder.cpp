@@ -14,8 +14,8 @@
 
 namespace {
 
-const QStringList kExtensions{QStringLiteral(".htm"), QStringLiteral(".html"), QStringLiteral(".shtm"),
-                              QStringLiteral(".shtml")};
+const QStringList kExtensions { QStringLiteral(".htm"), QStringLiteral(".html"), QStringLiteral(".shtm"),
+    QStringLiteral(".shtml") };
 
 // One folder per size, made once: half HTML files, a quarter other files, a quarter folders.
 QString siteFolder(int entries)
@@ -34,7 +34,10 @@ QString siteFolder(int entries)
                 QFile(base + QStringLiteral("image%1.png").arg(i)).open(QIODevice::WriteOnly);
                 break;
             default:
-                QFile(base + QStringLiteral("Page%1.%2").arg(i).arg(i % 2 ? QStringLiteral("html") : QStringLiteral("htm")))
+                QFile(base
+                    + QStringLiteral("Page%1.%2")
+                          .arg(i)
+                          .arg(i % 2 ? QStringLiteral("html") : QStringLiteral("htm")))
                     .open(QIODevice::WriteOnly);
             }
         }

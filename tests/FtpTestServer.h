@@ -16,10 +16,11 @@ public:
         if (!m_root.isValid())
             return false;
         // The system's python carries pyftpdlib; another one on the PATH may not.
-        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                    : QStringLiteral("python3");
+        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+            ? QStringLiteral("/usr/bin/python3")
+            : QStringLiteral("python3");
         m_process.setProgram(python);
-        m_process.setArguments({QStringLiteral(VELMARA_TEST_SERVERS "/ftp_server.py"), m_root.path()});
+        m_process.setArguments({ QStringLiteral(VELMARA_TEST_SERVERS "/ftp_server.py"), m_root.path() });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(10000))

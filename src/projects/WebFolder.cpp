@@ -18,10 +18,7 @@ namespace {
 // the GUI thread does not flood it.
 constexpr qint64 kProgressStep = 500;
 
-bool cancelled(const std::atomic_bool *cancel)
-{
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
+bool cancelled(const std::atomic_bool *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
 QString withTrailingSlash(QString folder)
 {
@@ -38,8 +35,8 @@ QString stripSlashes(QString text)
 }
 
 // One pass over a local folder for both of its lists.
-void readLocal(const QString &folder, QStringList *subfolders, QStringList *files, const QStringList &extensions,
-               const ProgressFn &progress, const std::atomic_bool *cancel)
+void readLocal(const QString &folder, QStringList *subfolders, QStringList *files,
+    const QStringList &extensions, const ProgressFn &progress, const std::atomic_bool *cancel)
 {
     const QString dir = folder.isEmpty() ? QStringLiteral("/") : withTrailingSlash(folder);
     // Hidden and system entries count as well: the name alone decides.
@@ -82,10 +79,7 @@ bool lessName(const QString &a, const QString &b)
     return c != 0 ? c < 0 : a < b;
 }
 
-void sortNames(QStringList &names)
-{
-    std::sort(names.begin(), names.end(), lessName);
-}
+void sortNames(QStringList &names) { std::sort(names.begin(), names.end(), lessName); }
 
 bool matchesExtension(const QString &name, const QStringList &extensions)
 {
@@ -111,7 +105,7 @@ bool hasExtension(const QString &name, const QStringList &extensions)
 }
 
 QStringList ListHtmlFiles(const QString &folder, const QStringList &extensions, const ProgressFn &progress,
-                          const std::atomic_bool *cancel)
+    const std::atomic_bool *cancel)
 {
     QStringList files;
     readLocal(folder, nullptr, &files, extensions, progress, cancel);
@@ -130,10 +124,7 @@ QStringList localSubfolders(const QString &folder, const ProgressFn &progress, c
     return names;
 }
 
-QString relativePath(const QStringList &names, QChar sep)
-{
-    return names.join(sep);
-}
+QString relativePath(const QStringList &names, QChar sep) { return names.join(sep); }
 
 QString localFolder(const QString &webFolder, const QString &relative)
 {
@@ -163,7 +154,8 @@ QStringList ftpSubfolders(const QList<FtpEntry> &entries)
     QStringList names;
     QSet<QString> seen;
     for (const FtpEntry &e : entries) {
-        if (e.type != FtpEntry::Type::Directory || !Tools::isAcceptableRemoteName(e.name) || seen.contains(e.name))
+        if (e.type != FtpEntry::Type::Directory || !Tools::isAcceptableRemoteName(e.name)
+            || seen.contains(e.name))
             continue;
         seen.insert(e.name);
         names.append(e.name);
@@ -172,8 +164,8 @@ QStringList ftpSubfolders(const QList<FtpEntry> &entries)
     return names;
 }
 
-QStringList ftpHtmlFiles(const QString &absoluteFolder, const QList<FtpEntry> &entries,
-                         const QStringList &extensions)
+QStringList ftpHtmlFiles(
+    const QString &absoluteFolder, const QList<FtpEntry> &entries, const QStringList &extensions)
 {
     const QString folder = withTrailingSlash(absoluteFolder);
     QStringList files;
@@ -237,19 +229,19 @@ QString ftpChangeDirErrorText(const QString &reply)
     return QStringLiteral("Fehler beim Wechsel des FTP-Verzeichnisses: ") + reply;
 }
 
-TFolderScan scanLocal(const QString &folder, bool wantSubfolders, bool wantFiles, const QStringList &extensions,
-                      const ProgressFn &progress, const std::atomic_bool *cancel)
+TFolderScan scanLocal(const QString &folder, bool wantSubfolders, bool wantFiles,
+    const QStringList &extensions, const ProgressFn &progress, const std::atomic_bool *cancel)
 {
     TFolderScan scan;
-    readLocal(folder, wantSubfolders ? &scan.subfolders : nullptr, wantFiles ? &scan.files : nullptr, extensions,
-              progress, cancel);
+    readLocal(folder, wantSubfolders ? &scan.subfolders : nullptr, wantFiles ? &scan.files : nullptr,
+        extensions, progress, cancel);
     scan.subfoldersRead = wantSubfolders;
     scan.filesRead = wantFiles;
     return scan;
 }
 
-TFolderScan scanFtp(FtpClient &ftp, const QString &folder, bool wantSubfolders, bool wantFiles,
-                    const QStringList &extensions)
+TFolderScan scanFtp(
+    FtpClient &ftp, const QString &folder, bool wantSubfolders, bool wantFiles, const QStringList &extensions)
 {
     TFolderScan scan;
     if (!ftp.isConnected() && !ftp.connectToServer()) {

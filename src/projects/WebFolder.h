@@ -24,15 +24,15 @@ using ProgressFn = std::function<void(qint64 entries)>;
 // of the extensions (letter case ignored), each once, sorted by path. An
 // empty folder is the file system's root; an empty extension matches nothing.
 // A folder that cannot be read gives no files.
-QStringList ListHtmlFiles(const QString &folder, const QStringList &extensions, const ProgressFn &progress = {},
-                          const std::atomic_bool *cancel = nullptr);
+QStringList ListHtmlFiles(const QString &folder, const QStringList &extensions,
+    const ProgressFn &progress = {}, const std::atomic_bool *cancel = nullptr);
 // The same, in the form the other windows know: list is emptied and filled.
 void ListHtmlFiles(const QString &folder, const QStringList &extensions, QStringList &list);
 
 // The names of the folders in folder, without those beginning with ".",
 // sorted by name. A folder that cannot be read has none.
-QStringList localSubfolders(const QString &folder, const ProgressFn &progress = {},
-                            const std::atomic_bool *cancel = nullptr);
+QStringList localSubfolders(
+    const QString &folder, const ProgressFn &progress = {}, const std::atomic_bool *cancel = nullptr);
 
 // True when name ends with one of the extensions (letter case ignored).
 bool matchesExtension(const QString &name, const QStringList &extensions);
@@ -60,8 +60,8 @@ QString ftpAbsoluteFolder(const QString &loginFolder, const QString &folder);
 QStringList ftpSubfolders(const QList<FtpEntry> &entries);
 // The remote paths (folder + name) of the listing's files whose extension is
 // in the list, sorted, each once; refused names as above.
-QStringList ftpHtmlFiles(const QString &absoluteFolder, const QList<FtpEntry> &entries,
-                         const QStringList &extensions);
+QStringList ftpHtmlFiles(
+    const QString &absoluteFolder, const QList<FtpEntry> &entries, const QStringList &extensions);
 
 // Host and port of the project's server text: "host", "host:port" or
 // "[v6 address]:port"; the port is 21 unless one is given.
@@ -77,7 +77,12 @@ QString ftpChangeDirErrorText(const QString &reply);
 // What one scan of a folder found.
 struct TFolderScan
 {
-    enum class Failure { None, Connect, ChangeDir };
+    enum class Failure
+    {
+        None,
+        Connect,
+        ChangeDir
+    };
     Failure failure = Failure::None;
     QString error; // the message box text for a failure
     bool subfoldersRead = false;
@@ -87,12 +92,12 @@ struct TFolderScan
 };
 
 // Reads the subfolders and/or the HTML files of one local folder.
-TFolderScan scanLocal(const QString &folder, bool wantSubfolders, bool wantFiles, const QStringList &extensions,
-                      const ProgressFn &progress = {}, const std::atomic_bool *cancel = nullptr);
+TFolderScan scanLocal(const QString &folder, bool wantSubfolders, bool wantFiles,
+    const QStringList &extensions, const ProgressFn &progress = {}, const std::atomic_bool *cancel = nullptr);
 // The same on the server: connects when needed, enters the folder and lists
 // it once. A folder that cannot be entered or listed fails with ChangeDir, a
 // login that fails with Connect; then nothing is read.
 TFolderScan scanFtp(FtpClient &ftp, const QString &folder, bool wantSubfolders, bool wantFiles,
-                    const QStringList &extensions);
+    const QStringList &extensions);
 
 } // namespace WebFolder

@@ -65,10 +65,7 @@ QModelIndex WebFolderModel::indexOf(Node *node) const
     return node ? createIndex(rowOf(node), 0, node) : QModelIndex();
 }
 
-QModelIndex WebFolderModel::rootIndex() const
-{
-    return indexOf(m_root.get());
-}
+QModelIndex WebFolderModel::rootIndex() const { return indexOf(m_root.get()); }
 
 QModelIndex WebFolderModel::folderIndex() const
 {
@@ -108,9 +105,7 @@ void WebFolderModel::setSubfolders(const QModelIndex &index, const QStringList &
     // Insert the new ones at their sorted places.
     for (const QString &name : sorted) {
         const auto pos = std::lower_bound(n->children.begin(), n->children.end(), name,
-                                          [](const std::unique_ptr<Node> &c, const QString &v) {
-                                              return WebFolder::lessName(c->text, v);
-                                          });
+            [](const std::unique_ptr<Node> &c, const QString &v) { return WebFolder::lessName(c->text, v); });
         if (pos != n->children.end() && (*pos)->text == name)
             continue;
         const int row = int(pos - n->children.begin());
@@ -207,10 +202,7 @@ int WebFolderModel::rowCount(const QModelIndex &parent) const
     return p ? int(p->children.size()) : 0;
 }
 
-int WebFolderModel::columnCount(const QModelIndex &) const
-{
-    return 1;
-}
+int WebFolderModel::columnCount(const QModelIndex &) const { return 1; }
 
 QVariant WebFolderModel::data(const QModelIndex &index, int role) const
 {

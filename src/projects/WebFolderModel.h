@@ -15,7 +15,8 @@ class WebFolderModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
-    enum Role {
+    enum Role
+    {
         // 0 for the root, 1 for every other node (2 while selected is the view's business).
         ImageIndexRole = Qt::UserRole + 1,
     };

@@ -93,7 +93,7 @@ private:
     QStringList waitForFiles(QSignalSpy &spy)
     {
         if (spy.isEmpty() && !spy.wait(10000))
-            return {QStringLiteral("<no files chosen>")};
+            return { QStringLiteral("<no files chosen>") };
         return spy.takeFirst().at(0).toStringList();
     }
 
@@ -170,7 +170,7 @@ private Q_SLOTS:
         // The folder is read off the GUI thread: the call returns at once with the tree locked.
         QVERIFY(m_form->busy());
         QVERIFY(!m_form->treeView()->isEnabled());
-        QCOMPARE(waitForFiles(chosen), (QStringList{d + "about.HTML", d + "index.htm"}));
+        QCOMPARE(waitForFiles(chosen), (QStringList { d + "about.HTML", d + "index.htm" }));
         disconnect(watch);
         QCOMPARE(statusWhileReading, QStringLiteral("Lese Ordner %1 ... 6 Einträge").arg(d));
         QCOMPARE(cursorWhileReading, Qt::WaitCursor);
@@ -178,25 +178,25 @@ private Q_SLOTS:
         QVERIFY(m_form->treeView()->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(statusText(), QStringLiteral("Bereit."));
-        QCOMPARE(childTexts(model, model->folderIndex()), (QStringList{"images", "sub"}));
+        QCOMPARE(childTexts(model, model->folderIndex()), (QStringList { "images", "sub" }));
         QCOMPARE(m_form->shownRelativePath(), QString());
         QCOMPARE(m_form->treeView()->currentIndex(), model->folderIndex());
 
         // Files in a subfolder come with that subfolder only.
-        const QModelIndex sub = model->indexForPath({"sub"});
+        const QModelIndex sub = model->indexForPath({ "sub" });
         click(sub);
-        QCOMPARE(waitForFiles(chosen), QStringList{d + "sub/inner.htm"});
+        QCOMPARE(waitForFiles(chosen), QStringList { d + "sub/inner.htm" });
         QCOMPARE(m_form->shownRelativePath(), QStringLiteral("sub"));
         QCOMPARE(m_form->shownFolder(), d + "sub");
-        QCOMPARE(childTexts(model, sub), QStringList{"deeper"});
+        QCOMPARE(childTexts(model, sub), QStringList { "deeper" });
 
         // Choosing it again lists its subfolders only once.
         click(model->folderIndex());
         QCOMPARE(waitForFiles(chosen).size(), 2);
         QTRY_VERIFY(!m_form->busy());
-        click(model->indexForPath({"sub"}));
-        QCOMPARE(waitForFiles(chosen), QStringList{d + "sub/inner.htm"});
-        QCOMPARE(childTexts(model, model->indexForPath({"sub"})), QStringList{"deeper"});
+        click(model->indexForPath({ "sub" }));
+        QCOMPARE(waitForFiles(chosen), QStringList { d + "sub/inner.htm" });
+        QCOMPARE(childTexts(model, model->indexForPath({ "sub" })), QStringList { "deeper" });
         QTRY_VERIFY(!m_form->busy());
 
         // The root shows nothing.
@@ -207,11 +207,11 @@ private Q_SLOTS:
 
         // The project window may keep the folder shown (its files not given up).
         m_form->setLeaveFolderCheck([] { return false; });
-        click(model->indexForPath({"images"}));
+        click(model->indexForPath({ "images" }));
         QTest::qWait(50);
         QVERIFY(!m_form->busy());
         QCOMPARE(chosen.size(), 0);
-        QCOMPARE(m_form->treeView()->currentIndex(), model->indexForPath({"sub"}));
+        QCOMPARE(m_form->treeView()->currentIndex(), model->indexForPath({ "sub" }));
         QCOMPARE(m_form->shownRelativePath(), QStringLiteral("sub"));
 
         // A disabled tree (another page of the project window) chooses nothing.
@@ -221,13 +221,13 @@ private Q_SLOTS:
         QVERIFY(!m_form->treeEnabled());
         QVERIFY(!m_form->treeView()->isEnabled());
         QVERIFY(m_form->treeView()->palette().color(QPalette::Base) != enabledBase);
-        m_form->chooseNode(model->indexForPath({"images"}));
+        m_form->chooseNode(model->indexForPath({ "images" }));
         QVERIFY(!m_form->busy());
 
         m_form->collapseAll();
         QVERIFY(!m_form->treeView()->isExpanded(model->rootIndex()));
         m_form->expandAll();
-        QVERIFY(m_form->treeView()->isExpanded(model->indexForPath({"sub"})));
+        QVERIFY(m_form->treeView()->isExpanded(model->indexForPath({ "sub" })));
 
         // Closing empties the tree without choosing anything on the way.
         m_project.CloseProject(m_form->tree());
@@ -253,26 +253,26 @@ private Q_SLOTS:
         const WebFolderModel *model = m_form->model();
         QSignalSpy chosen(m_form, &TProjectFilesForm::htmlFilesChosen);
         m_form->scrollToFirst();
-        QCOMPARE(waitForFiles(chosen), QStringList{d + "index.htm"});
+        QCOMPARE(waitForFiles(chosen), QStringList { d + "index.htm" });
         QTRY_VERIFY(!m_form->busy());
 
         QSignalSpy changed(m_form, &TProjectFilesForm::htmlFilesChanged);
         QVERIFY(QDir().mkpath(d + "neu"));
         QVERIFY(QDir(d + "images").removeRecursively());
-        QTRY_COMPARE(childTexts(model, model->folderIndex()), (QStringList{"neu", "sub"}));
+        QTRY_COMPARE(childTexts(model, model->folderIndex()), (QStringList { "neu", "sub" }));
 
         touch(d + "neu.html");
         touch(d + "readme.txt");
-        QTRY_COMPARE(m_form->currentFiles(), (QStringList{d + "index.htm", d + "neu.html"}));
+        QTRY_COMPARE(m_form->currentFiles(), (QStringList { d + "index.htm", d + "neu.html" }));
         QVERIFY(!changed.isEmpty());
-        QCOMPARE(changed.last().at(0).toStringList(), (QStringList{d + "index.htm", d + "neu.html"}));
+        QCOMPARE(changed.last().at(0).toStringList(), (QStringList { d + "index.htm", d + "neu.html" }));
 
         // A folder read once follows the disk too.
-        click(model->indexForPath({"sub"}));
+        click(model->indexForPath({ "sub" }));
         QCOMPARE(waitForFiles(chosen), QStringList());
         QTRY_VERIFY(!m_form->busy());
         QVERIFY(QDir().mkpath(d + "sub/a"));
-        QTRY_COMPARE(childTexts(model, model->indexForPath({"sub"})), QStringList{"a"});
+        QTRY_COMPARE(childTexts(model, model->indexForPath({ "sub" })), QStringList { "a" });
         QCOMPARE(chosen.size(), 0); // the project window is not made to read its files again
     }
 
@@ -306,7 +306,8 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("Ordner mit Webseite wählen"));
         QCOMPARE(fieldText(m_form->project()->WebFolder), chosenFolder + QLatin1Char('/'));
         QCOMPARE(msgBoxes().shown.size(), 1);
-        QCOMPARE(msgBoxes().shown.at(0).text, QStringLiteral("Der Ordner mit den Dateien Ihrer Webseite ist ungültig!"));
+        QCOMPARE(msgBoxes().shown.at(0).text,
+            QStringLiteral("Der Ordner mit den Dateien Ihrer Webseite ist ungültig!"));
     }
 
     void ftpFolderTreeAndFiles()
@@ -325,7 +326,9 @@ private Q_SLOTS:
         touch(r + "/htdocs/back\\slash.htm");
         touch(r + "/htdocs/x\n-rw-r--r--   1 web web 1 Jan  3 12:00 ..");
         touch(r + "/htdocs/y\ndrwxr-xr-x   2 web web 4096 Jan  3 12:00 ..");
-        QVERIFY(QDir().mkpath(r + "/htdocs/bad\x01" "dir"));
+        QVERIFY(QDir().mkpath(r
+            + "/htdocs/bad\x01"
+              "dir"));
 
         QVERIFY(openFtp(QStringLiteral("/htdocs")));
         const WebFolderModel *model = m_form->model();
@@ -333,36 +336,37 @@ private Q_SLOTS:
         QSignalSpy chosen(m_form, &TProjectFilesForm::htmlFilesChosen);
         m_form->scrollToFirst();
         QVERIFY(m_form->busy());
-        QCOMPARE(waitForFiles(chosen), (QStringList{"/htdocs/about.HTML", "/htdocs/index.htm"}));
+        QCOMPARE(waitForFiles(chosen), (QStringList { "/htdocs/about.HTML", "/htdocs/index.htm" }));
         QTRY_VERIFY(!m_form->busy());
         QVERIFY(msgBoxes().shown.isEmpty());
         QVERIFY(m_form->ftp().isConnected());
-        QCOMPARE(childTexts(model, model->folderIndex()), (QStringList{"Blog", "images"}));
+        QCOMPARE(childTexts(model, model->folderIndex()), (QStringList { "Blog", "images" }));
         QStringList texts;
         allTexts(model, QModelIndex(), texts);
         for (const QString &t : texts) {
-            QVERIFY2(t != QLatin1String("..") && !t.contains(QLatin1Char('\t')) && !t.contains(QLatin1Char('\\'))
-                         && !t.contains(QChar(1)),
-                     qPrintable(t));
+            QVERIFY2(t != QLatin1String("..") && !t.contains(QLatin1Char('\t'))
+                    && !t.contains(QLatin1Char('\\')) && !t.contains(QChar(1)),
+                qPrintable(t));
         }
 
-        click(model->indexForPath({"images"}));
-        QCOMPARE(waitForFiles(chosen), QStringList{"/htdocs/images/logo.htm"});
+        click(model->indexForPath({ "images" }));
+        QCOMPARE(waitForFiles(chosen), QStringList { "/htdocs/images/logo.htm" });
         QTRY_VERIFY(!m_form->busy());
         QCOMPARE(m_form->shownFolder(), QStringLiteral("/htdocs/images/"));
 
         // A folder gone from the server: the error, and tree and files stay as they were.
         QVERIFY(QDir(r + "/htdocs/Blog").removeRecursively());
-        click(model->indexForPath({"Blog"}));
+        click(model->indexForPath({ "Blog" }));
         QTRY_VERIFY(!m_form->busy());
         QCOMPARE(msgBoxes().shown.size(), 1);
-        QVERIFY2(msgBoxes().shown.at(0).text.startsWith(QStringLiteral("Fehler beim Wechsel des FTP-Verzeichnisses: 550")),
-                 qPrintable(msgBoxes().shown.at(0).text));
+        QVERIFY2(msgBoxes().shown.at(0).text.startsWith(
+                     QStringLiteral("Fehler beim Wechsel des FTP-Verzeichnisses: 550")),
+            qPrintable(msgBoxes().shown.at(0).text));
         QCOMPARE(msgBoxes().shown.at(0).kind, int(mkError));
         QCOMPARE(chosen.size(), 0);
-        QCOMPARE(m_form->currentFiles(), QStringList{"/htdocs/images/logo.htm"});
-        QCOMPARE(m_form->treeView()->currentIndex(), model->indexForPath({"images"}));
-        QVERIFY(model->indexForPath({"Blog"}).isValid());
+        QCOMPARE(m_form->currentFiles(), QStringList { "/htdocs/images/logo.htm" });
+        QCOMPARE(m_form->treeView()->currentIndex(), model->indexForPath({ "images" }));
+        QVERIFY(model->indexForPath({ "Blog" }).isValid());
 
         m_form->DisconnectFtp();
         QVERIFY(!m_form->ftp().isConnected());
@@ -384,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(msgBoxes().shown.size(), 1);
         const QString text = msgBoxes().shown.at(0).text;
         QVERIFY2(text.startsWith(QStringLiteral("Fehler beim Verbinden mit dem FTP-Server. \n\nFehler: 530")),
-                 qPrintable(text));
+            qPrintable(text));
         // The web-folder node stays without children.
         QCOMPARE(model->rowCount(model->folderIndex()), 0);
         QVERIFY(!model->childrenLoaded(model->folderIndex()));

@@ -23,8 +23,8 @@ constexpr int kChangeDelayMs = 200;
 
 const QStringList &defaultExtensions()
 {
-    static const QStringList list{QStringLiteral(".htm"), QStringLiteral(".html"), QStringLiteral(".shtm"),
-                                  QStringLiteral(".shtml")};
+    static const QStringList list { QStringLiteral(".htm"), QStringLiteral(".html"), QStringLiteral(".shtm"),
+        QStringLiteral(".shtml") };
     return list;
 }
 
@@ -78,7 +78,7 @@ TProjectFilesForm::TProjectFilesForm(TMain *main)
     m_view->header()->setStretchLastSection(false);
     setWidget(m_view);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) { currentNodeChanged(current); });
+        [this](const QModelIndex &current) { currentNodeChanged(current); });
 
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &TProjectFilesForm::folderChanged);
@@ -86,7 +86,8 @@ TProjectFilesForm::TProjectFilesForm(TMain *main)
     m_changeTimer.setInterval(kChangeDelayMs);
     connect(&m_changeTimer, &QTimer::timeout, this, &TProjectFilesForm::refreshChangedFolders);
 
-    m_tree.onShown = [this](const QString &rootText, const QString &folderText) { projectShown(rootText, folderText); };
+    m_tree.onShown
+        = [this](const QString &rootText, const QString &folderText) { projectShown(rootText, folderText); };
     m_tree.onCleared = [this]() { projectCleared(); };
     hide();
 }
@@ -136,10 +137,7 @@ QStringList TProjectFilesForm::extensions() const
     return defaultExtensions();
 }
 
-bool TProjectFilesForm::isLocal() const
-{
-    return project() && !project()->isFtpFolder();
-}
+bool TProjectFilesForm::isLocal() const { return project() && !project()->isFtpFolder(); }
 
 // ---------------------------------------------------------------------------
 // Showing and closing a project
@@ -196,20 +194,14 @@ void TProjectFilesForm::updateTreeState()
     const QPalette base = QApplication::palette(m_view);
     const QColor colour = m_treeEnabled ? base.color(QPalette::Active, QPalette::Base)
                                         : base.color(QPalette::Inactive, QPalette::Window);
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
         pal.setColor(group, QPalette::Base, colour);
     m_view->setPalette(pal);
 }
 
-void TProjectFilesForm::expandAll()
-{
-    m_view->expandAll();
-}
+void TProjectFilesForm::expandAll() { m_view->expandAll(); }
 
-void TProjectFilesForm::collapseAll()
-{
-    m_view->collapseAll();
-}
+void TProjectFilesForm::collapseAll() { m_view->collapseAll(); }
 
 void TProjectFilesForm::scrollToFirst()
 {
@@ -236,10 +228,7 @@ void TProjectFilesForm::revertSelection()
     showNodeSilently(m_hasShown ? m_model->indexForPath(m_shownNames) : QModelIndex());
 }
 
-void TProjectFilesForm::currentNodeChanged(const QModelIndex &current)
-{
-    chooseNode(current);
-}
+void TProjectFilesForm::currentNodeChanged(const QModelIndex &current) { chooseNode(current); }
 
 void TProjectFilesForm::chooseNode(const QModelIndex &index)
 {
@@ -280,17 +269,19 @@ void TProjectFilesForm::chooseNode(const QModelIndex &index)
             return WebFolder::scanFtp(*ftp, folder, wantSubfolders, true, exts);
         };
     }
-    m_job = startWorker(std::move(work),
-                        [this, generation, names, folder](const WebFolder::TFolderScan &scan) {
-                            jobFinished();
-                            if (generation == m_generation)
-                                scanDone(scan, names, folder);
-                            endBusy();
-                        },
-                        true);
+    m_job = startWorker(
+        std::move(work),
+        [this, generation, names, folder](const WebFolder::TFolderScan &scan) {
+            jobFinished();
+            if (generation == m_generation)
+                scanDone(scan, names, folder);
+            endBusy();
+        },
+        true);
 }
 
-void TProjectFilesForm::scanDone(const WebFolder::TFolderScan &scan, const QStringList &names, const QString &folder)
+void TProjectFilesForm::scanDone(
+    const WebFolder::TFolderScan &scan, const QStringList &names, const QString &folder)
 {
     if (scan.failure != WebFolder::TFolderScan::Failure::None) {
         // The tree and the file list stay as they were.
@@ -319,7 +310,8 @@ QThread *TProjectFilesForm::startWorker(Work work, Done done, bool foreground)
 {
     auto result = std::make_shared<WebFolder::TFolderScan>();
     const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
-    QThread *thread = QThread::create([work = std::move(work), result, cancel]() { *result = work(*cancel); });
+    QThread *thread
+        = QThread::create([work = std::move(work), result, cancel]() { *result = work(*cancel); });
     m_workers.append(thread);
     connect(thread, &QThread::finished, this, [this, thread, result, done = std::move(done)]() {
         m_workers.removeOne(thread);
@@ -495,13 +487,14 @@ void TProjectFilesForm::refreshChangedFolders()
         if (path != base) {
             if (!path.startsWith(base + QLatin1Char('/')) && base != QLatin1String("/"))
                 continue;
-            names = path.mid(base == QLatin1String("/") ? 1 : base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            names = path.mid(base == QLatin1String("/") ? 1 : base.size() + 1)
+                        .split(QLatin1Char('/'), Qt::SkipEmptyParts);
         }
         const QModelIndex index = m_model->indexForPath(names);
         const bool subfolders = index.isValid() && m_model->childrenLoaded(index);
         const bool files = m_hasShown && names == m_shownNames;
         if (subfolders || files)
-            targets.append({path, names, subfolders, files});
+            targets.append({ path, names, subfolders, files });
     }
     m_changedFolders.clear();
     if (targets.isEmpty())

@@ -129,8 +129,8 @@ private:
 
     // Bumped whenever the tree is rebuilt: answers for an older tree are dropped.
     quint64 m_generation = 0;
-    QThread *m_job = nullptr;           // the folder being read for the user
-    QList<QThread *> m_workers;         // every thread still running
+    QThread *m_job = nullptr; // the folder being read for the user
+    QList<QThread *> m_workers; // every thread still running
     std::shared_ptr<std::atomic_bool> m_cancel = std::make_shared<std::atomic_bool>(false);
     bool m_busy = false;
     bool m_disconnectPending = false;
