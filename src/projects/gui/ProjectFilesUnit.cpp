@@ -234,16 +234,19 @@ void TProjectFilesForm::chooseNode(const QModelIndex &index)
 {
     if (!project() || !isEnabled() || !m_treeEnabled || m_busy || !index.isValid() || m_model->isRoot(index))
         return;
+    const QStringList names = m_model->pathNames(index);
+    const quint64 generation = m_generation;
     // The project window may save its changed files first.
     if (m_leaveFolderCheck && !m_leaveFolderCheck()) {
         revertSelection();
         return;
     }
-    const QStringList names = m_model->pathNames(index);
-    const bool wantSubfolders = !m_model->childrenLoaded(index);
+    // Its questions run an event loop: the tree may have changed meanwhile.
+    if (generation != m_generation || !project() || m_busy || !m_model->indexForPath(names).isValid())
+        return;
+    const bool wantSubfolders = !m_model->childrenLoaded(m_model->indexForPath(names));
     const QStringList exts = extensions();
     const QString webFolder = fieldText(project()->WebFolder);
-    const quint64 generation = m_generation;
 
     Work work;
     QString folder;
