@@ -303,7 +303,7 @@ void TProjectFilesForm::scanDone(
     m_files = scan.files;
     showNodeSilently(index);
     syncWatches();
-    emit htmlFilesChosen(m_files);
+    Q_EMIT htmlFilesChosen(m_files);
 }
 
 // ---------------------------------------------------------------------------
@@ -391,6 +391,8 @@ bool TProjectFilesForm::ConnectFtp()
     if (!project())
         return false;
     waitForJob();
+    if (!project())
+        return false;
     if (m_ftp.isConnected())
         return true;
     WebFolder::configureFtp(m_ftp, project()->FTP);
@@ -525,7 +527,7 @@ void TProjectFilesForm::refreshChangedFolders()
                     m_model->setSubfolders(index, scan.subfolders);
                 if (scan.filesRead && m_hasShown && t.names == m_shownNames && scan.files != m_files) {
                     m_files = scan.files;
-                    emit htmlFilesChanged(m_files);
+                    Q_EMIT htmlFilesChanged(m_files);
                 }
             }
             syncWatches();
