@@ -6,6 +6,10 @@
 #include "common/WMsgBox.h"
 #include "common/gui/StyleDataModuleUnit.h"
 #include "engines/Engines.h"
+#include "metatags/MetaTagsClassUnit.h"
+#include "metatags/gui/EditFilesUnit.h"
+#include "projects/ProjectClass.h"
+#include "projects/gui/ProjectFilesUnit.h"
 #include "shell/HelpTopics.h"
 #include "shell/RegistrySettingsUnit.h"
 #include "shell/gui/GuiResources.h"
@@ -14,11 +18,15 @@
 #include "shell/gui/StartWindow.h"
 #include "shell/gui/WelcomeDlg.h"
 #include "shell/gui/WelcomeWnd.h"
+#include "projects/gui/NewProjectUnit.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -71,9 +79,28 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
 
     Diagnostics::setEnabled(Diagnostics::requestedBy(arguments));
 
+    askOpenFileName = [this](const QString &start) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Projekt öffnen"), start,
+                                            QStringLiteral("Velmara Projekte (*.vlp)"));
+    };
+    askSaveFileName = [this](const QString &start) {
+        QFileDialog dialog(this, QStringLiteral("Projekt speichern unter"), start,
+                           QStringLiteral("Velmara Projekte (*.vlp)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("vlp"));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+
     m_placement = new TRePosApp(this);
     m_placement->setInifileName(QStringLiteral("Software\\Velmara\\1.0"));
 
+    Project = std::make_unique<TProject>();
+    Project->OnBusy = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
     Settings = std::make_unique<TRegistrySettings>();
 
     Engines = std::make_unique<TEnginesClass>();
@@ -83,6 +110,15 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
             m_splash->close();
         return;
     }
+
+    MetaTags = std::make_unique<TMetaTagsClass>();
+
+    // The folder window lives from start to end, docked left and hidden.
+    m_folderWindow = new TProjectFilesForm(this);
+    m_folderWindow->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    m_folderWindow->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    addDockWidget(Qt::LeftDockWidgetArea, m_folderWindow);
+    m_folderWindow->hide();
 
     SetStatusText(QString());
     statusPanel(1)->clear();
@@ -109,8 +145,8 @@ void TMain::createActions()
     };
     // Commands whose windows come with their own units start disabled; each
     // unit enables and connects its command when it is built in.
-    mnuNewProject = make(QStringLiteral("Neues Projekt..."), "mnuNewProject", false);
-    mnuOpenProject = make(QStringLiteral("Projekt öffnen..."), "mnuOpenProject", false);
+    mnuNewProject = make(QStringLiteral("Neues Projekt..."), "mnuNewProject");
+    mnuOpenProject = make(QStringLiteral("Projekt öffnen..."), "mnuOpenProject");
     mnuSaveProject = make(QStringLiteral("Projekt speichern"), "mnuSaveProject", false);
     mnuSaveProjectAs = make(QStringLiteral("Projekt speichern unter..."), "mnuSaveProjectAs", false);
     mnuCloseProject = make(QStringLiteral("Projekt schließen"), "mnuCloseProject", false);
@@ -159,6 +195,18 @@ void TMain::createActions()
     mnuAbout = make(QStringLiteral("Info..."), "mnuAbout");
     mnuCheckRecent = make(QStringLiteral("Überprüfen"), "mnuCheckRecent");
 
+    connect(mnuNewProject, &QAction::triggered, this, [this]() { NewProject(); });
+    connect(mnuOpenProject, &QAction::triggered, this, [this]() { OpenProject(); });
+    connect(mnuSaveProject, &QAction::triggered, this, [this]() { SaveProject(); });
+    connect(mnuSaveProjectAs, &QAction::triggered, this, &TMain::SaveProjectAs);
+    connect(mnuCloseProject, &QAction::triggered, this, &TMain::CloseProject);
+    connect(mnuSaveHtmlFiles, &QAction::triggered, this, [this]() {
+        if (m_editor)
+            m_editor->saveChangedHtmlFiles();
+        UpdateCommandStates();
+    });
+    connect(mnuFolderWindow, &QAction::triggered, this, [this]() { ToggleFolderWindow(true); });
+    connect(mnuShowAllFolders, &QAction::triggered, this, &TMain::ToggleAllFolders);
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuShowToolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(mnuHelpContents, &QAction::triggered, this, [this]() { ShowHelp(HelpTopics::kContents); });
@@ -308,13 +356,41 @@ void TMain::UpdateClock()
 
 void TMain::UpdateCommandStates()
 {
-    // Without a project window no project is changed: the marker stays empty.
-    statusPanel(1)->setText(mnuSaveProject->isEnabled() ? QStringLiteral("ÄND") : QString());
+    if (m_editor) {
+        const bool html = m_editor->htmlChanged();
+        mnuSaveHtmlFiles->setEnabled(html);
+        mnuSaveProject->setEnabled(m_editor->projectChanged() || html);
+        statusPanel(1)->setText(mnuSaveProject->isEnabled() ? QStringLiteral("ÄND") : QString());
+    } else {
+        // Without a project window no project is changed: the marker stays empty.
+        statusPanel(1)->clear();
+    }
+}
+
+void TMain::EnableProjectCommands(bool enabled)
+{
+    mnuSaveProject->setEnabled(enabled);
+    mnuSaveProjectAs->setEnabled(enabled);
+    mnuCloseProject->setEnabled(enabled);
+    mnuFolderWindow->setEnabled(enabled);
+    const bool treeEnabled = m_editor ? m_folderWindow->treeEnabled() : enabled;
+    mnuShowAllFolders->setEnabled(mnuFolderWindow->isChecked() && treeEnabled);
+    mnuSaveHtmlFiles->setEnabled(m_editor && enabled && m_editor->htmlChanged());
+}
+
+bool TMain::hasProject() const
+{
+    return m_folderWindow && m_folderWindow->project();
 }
 
 void TMain::LockUserInterface(bool locked)
 {
     m_toolBar->setEnabled(!locked);
+    if (hasProject()) {
+        if (m_editor)
+            m_editor->setEnabled(!locked);
+        m_folderWindow->setEnabled(!locked);
+    }
     for (QAction *menu : menuBar()->actions())
         menu->setEnabled(!locked);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -337,8 +413,8 @@ void TMain::rebuildRecentMenu()
         QAction *a = m_recentMenu->addAction(entry.Caption);
         a->setData(entry.FileName);
         a->setToolTip(entry.FileName);
-        // Opening a recent project comes with the project commands.
-        a->setEnabled(mnuOpenProject->isEnabled());
+        const QString path = entry.FileName;
+        connect(a, &QAction::triggered, this, [this, path]() { openRecentEntry(path); });
     }
     m_recentMenu->setEnabled(m_recent.count() > 0);
 }
@@ -504,6 +580,12 @@ void TMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (hasProject() && m_editor && (m_editor->projectChanged() || m_editor->htmlChanged())) {
+        if (!askToSaveChanges(true)) {
+            event->ignore();
+            return;
+        }
+    }
     m_clock.stop();
     event->accept();
     destroyObjects();
@@ -519,10 +601,19 @@ void TMain::destroyObjects()
     if (m_tray)
         m_tray->hide();
     m_clock.stop();
+    if (hasProject()) {
+        AddToRecentFiles(m_folderWindow->project()->projectFilePath());
+        if (m_editor) {
+            m_editor->dropChangeMarks();
+            delete m_editor;
+        }
+    }
     if (!m_firstShow)
         m_placement->Save(false);
     m_recent.WriteToRegistry(*Settings);
     m_recent.RemoveAll();
+    if (m_folderWindow && m_folderWindow->project())
+        Project->CloseProject(m_folderWindow->tree());
 }
 
 void TMain::showAbout()
@@ -540,4 +631,256 @@ void TMain::showAbout()
     about.setTextFormat(Qt::RichText);
     about.setIconPixmap(programIcon().pixmap(64, 64));
     about.exec();
+}
+
+bool TMain::askToSaveChanges(bool withCancel)
+{
+    const QString path = hasProject() ? m_folderWindow->project()->projectFilePath() : QString();
+    const int answer = WMsgBox(QStringLiteral("Das Projekt %1 wurde gändert. Möchten Sie die Änderungen speichern?").arg(path),
+                               QStringLiteral("Velmara"), mkQuestion, withCancel ? mbYesNoCancel : mbYesNo);
+    if (answer == mrCancel)
+        return false;
+    if (answer == mrYes) {
+        // A save that fails or is cancelled keeps everything open: nothing is lost.
+        if (!SaveProject())
+            return false;
+    }
+    if (hasProject())
+        AddToRecentFiles(m_folderWindow->project()->projectFilePath());
+    return true;
+}
+
+void TMain::createEditor()
+{
+    delete m_editor;
+    m_editor = new TEditFilesForm(this, m_folderWindow->project());
+    connect(m_editor, &TEditFilesForm::runStateChanged, this, [this](bool running) { LockUserInterface(running); });
+}
+
+void TMain::placeEditor()
+{
+    m_editor->setWindowTitle(fieldText(m_folderWindow->project()->ProjectName));
+    setCentralWidget(m_editor); // takes ownership; the old client area goes
+    m_editor->show();
+}
+
+bool TMain::NewProject()
+{
+    if (hasProject() && m_editor) {
+        if ((m_editor->projectChanged() || m_editor->htmlChanged()) && !askToSaveChanges(true))
+            return false;
+        m_editor->dropChangeMarks();
+    }
+    std::unique_ptr<TProjectSettings> record = TNewProjectDlg::createProject(this, *Settings);
+    if (!record) {
+        UpdateCommandStates();
+        return false;
+    }
+    closeProjectQuietly();
+    m_folderWindow->disconnectFtp();
+    const bool ok = Project->OpenNewProject(std::move(record), m_folderWindow->tree(), m_folderWindow);
+    if (ok) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        EnableProjectCommands(false);
+        createEditor();
+        m_editor->setManualStateText(QStringLiteral("Keine Eintragung erfolgt"));
+        setWindowTitle(QLatin1String(kProductName));
+        mnuFolderWindow->setChecked(false);
+        ToggleFolderWindow(true);
+        m_folderWindow->expandAll();
+        m_folderWindow->scrollToFirst();
+        EnableProjectCommands(true);
+        m_editor->setProjectChanged(true); // it has no file yet
+        mnuFolderWindow->setChecked(true);
+        placeEditor();
+        QApplication::restoreOverrideCursor();
+    }
+    UpdateCommandStates();
+    return ok;
+}
+
+void TMain::openRecentEntry(const QString &path)
+{
+    OpenProject(path);
+}
+
+bool TMain::OpenProject(const QString &recentPath)
+{
+    if (hasProject() && m_editor) {
+        if ((m_editor->projectChanged() || m_editor->htmlChanged()) && !askToSaveChanges(true))
+            return false;
+        m_editor->dropChangeMarks();
+    }
+    QString path = recentPath;
+    if (path.isEmpty()) {
+        const QString start = hasProject() ? QFileInfo(m_folderWindow->project()->projectFilePath()).path() : QString();
+        path = askOpenFileName(start);
+        if (path.isEmpty())
+            return false;
+    }
+    closeProjectQuietly();
+    // The entry comes back to the top when the project is closed.
+    if (m_recent.GetItemIndexByFileName(path) >= 0) {
+        m_recent.RemoveByFileName(path);
+        rebuildRecentMenu();
+    }
+    const bool ok = OpenProjectFile(path, false);
+    SetStatusText(QString());
+    UpdateCommandStates();
+    return ok;
+}
+
+bool TMain::OpenProjectFile(const QString &path, bool quiet)
+{
+    auto record = std::make_unique<TProjectSettings>();
+    record->setProjectFilePath(path);
+    SetStatusText(QStringLiteral("Lade Projekt..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = Project->LoadProject(std::move(record), m_folderWindow->tree(), quiet ? nullptr : m_folderWindow);
+    if (ok) {
+        createEditor();
+        m_editor->dropChangeMarks();
+        TProject::applyToEngines(*m_folderWindow->project(), *Engines);
+        if (Settings->ProgramSettings.ShowFolderList) {
+            mnuFolderWindow->setChecked(false);
+            ToggleFolderWindow(false);
+        }
+        m_folderWindow->expandAll();
+        m_folderWindow->scrollToFirst();
+        m_editor->refreshLists();
+        EnableProjectCommands(true);
+        mnuFolderWindow->setChecked(m_folderWindow->isVisible());
+        placeEditor();
+    } else {
+        EnableProjectCommands(false);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!ok && !quiet)
+        WMsgBox(TProject::loadFailedText(), QStringLiteral("Velmara"), mkError, mbOK);
+    UpdateCommandStates();
+    return ok;
+}
+
+bool TMain::SaveProject(bool fromSaveAs)
+{
+    if (!hasProject() || !m_editor)
+        return false;
+    TProjectSettings &project = *m_folderWindow->project();
+    const bool changed = m_editor->projectChanged() || m_editor->htmlChanged();
+    if (!changed && !(fromSaveAs && project.projectFilePath().isEmpty()))
+        return true;
+    if (project.projectFilePath().isEmpty()) {
+        const QString path = askSaveFileName(QString());
+        if (path.isEmpty())
+            return false;
+        project.setProjectFilePath(path);
+    }
+    TProject::prepareSave(project, *Engines);
+    SetStatusText(QStringLiteral("Speichere Projekt..."));
+    const bool ok = Project->SaveProject(project);
+    if (ok)
+        m_editor->setProjectChanged(false);
+    else
+        WMsgBox(TProject::saveFailedText(), QStringLiteral("Velmara"), mkError, mbOK);
+    m_editor->saveChangedHtmlFiles();
+    SetStatusText(QString());
+    m_editor->setWindowTitle(fieldText(project.ProjectName));
+    UpdateCommandStates();
+    return ok && !m_editor->htmlChanged();
+}
+
+bool TMain::SaveProjectAs()
+{
+    if (!hasProject() || !m_editor)
+        return false;
+    TProjectSettings &project = *m_folderWindow->project();
+    const QString current = project.projectFilePath();
+    if (current.isEmpty())
+        return SaveProject(true);
+    const QString path = askSaveFileName(current);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).absoluteFilePath() != QFileInfo(current).absoluteFilePath())
+        AddToRecentFiles(current);
+    project.setProjectFilePath(path);
+    m_editor->setProjectChanged(true); // the new file must be written
+    return SaveProject(true);
+}
+
+bool TMain::CloseProject()
+{
+    if (!hasProject())
+        return false;
+    if (m_editor) {
+        if (m_editor->projectChanged() || m_editor->htmlChanged()) {
+            // Closing the project offers Yes and No only.
+            if (!askToSaveChanges(false))
+                return false;
+        } else {
+            AddToRecentFiles(m_folderWindow->project()->projectFilePath());
+        }
+    }
+    closeProjectQuietly();
+    return true;
+}
+
+void TMain::closeProjectQuietly()
+{
+    if (!hasProject())
+        return;
+    if (m_editor) {
+        m_editor->dropChangeMarks();
+        delete m_editor;
+        auto *clientArea = new QWidget(this);
+        clientArea->setObjectName(QStringLiteral("ClientArea"));
+        setCentralWidget(clientArea);
+    }
+    Project->CloseProject(m_folderWindow->tree());
+    m_folderWindow->resetAfterClose();
+    EnableProjectCommands(false);
+    mnuFolderWindow->setChecked(false);
+    UpdateCommandStates();
+    setWindowTitle(QLatin1String(kProductName));
+}
+
+void TMain::ToggleFolderWindow(bool byUser)
+{
+    if (byUser) {
+        if (m_folderWindow->isVisible() && mnuFolderWindow->isChecked()) {
+            mnuFolderWindow->setChecked(false);
+            Settings->ProgramSettings.ShowFolderList = false;
+            saveProgramSettings();
+            m_folderWindow->hide();
+            mnuShowAllFolders->setEnabled(false);
+            return;
+        }
+        mnuFolderWindow->setChecked(true);
+        mnuShowAllFolders->setEnabled(m_folderWindow->treeEnabled());
+        Settings->ProgramSettings.ShowFolderList = true;
+        saveProgramSettings();
+    }
+    if (Settings->ProgramSettings.ShowFolderList) {
+        if (dockWidgetArea(m_folderWindow) == Qt::NoDockWidgetArea)
+            addDockWidget(Qt::LeftDockWidgetArea, m_folderWindow);
+        mnuFolderWindow->setChecked(true);
+        mnuShowAllFolders->setEnabled(m_folderWindow->treeEnabled());
+        // A third of the client width, as the panel gets when it receives its first window.
+        resizeDocks({m_folderWindow}, {width() / 3}, Qt::Horizontal);
+        m_folderWindow->show();
+    } else {
+        mnuFolderWindow->setChecked(false);
+        mnuShowAllFolders->setEnabled(false);
+        m_folderWindow->hide();
+    }
+}
+
+void TMain::ToggleAllFolders()
+{
+    // The first use collapses, the next expands, and so on.
+    m_foldersCollapsed = !m_foldersCollapsed;
+    if (m_foldersCollapsed)
+        m_folderWindow->collapseAll();
+    else
+        m_folderWindow->expandAll();
+    m_folderWindow->scrollToFirst();
 }

@@ -8,13 +8,20 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 #include <memory>
 
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
+class TEditFilesForm;
 class TEnginesClass;
+class TMetaTagsClass;
+class TProject;
+class TProjectFilesForm;
 class TRePosApp;
 class TRegistrySettings;
 
@@ -34,8 +41,10 @@ public:
 
     bool loadFailed() const { return m_loadFailed; }
 
+    std::unique_ptr<TProject> Project;
     std::unique_ptr<TRegistrySettings> Settings;
     std::unique_ptr<TEnginesClass> Engines;
+    std::unique_ptr<TMetaTagsClass> MetaTags;
 
     // Shows text in the first status panel; empty shows "Bereit.".
     void SetStatusText(const QString &text);
@@ -44,6 +53,27 @@ public:
     void LockUserInterface(bool locked);
     void AddToRecentFiles(const QString &path);
     void ShowHelp(int context);
+
+    // Loads and shows a project; quiet (the scheduler's open) shows no error box.
+    bool OpenProjectFile(const QString &path, bool quiet);
+    void EnableProjectCommands(bool enabled);
+    // The project commands, as the menu runs them. Each returns false when it
+    // was cancelled or failed, so that callers stop.
+    bool NewProject();
+    bool OpenProject(const QString &recentPath = QString());
+    bool SaveProject(bool fromSaveAs = false);
+    bool SaveProjectAs();
+    bool CloseProject();
+    void ToggleFolderWindow(bool byUser);
+    void ToggleAllFolders();
+
+    TProjectFilesForm *folderWindow() const { return m_folderWindow; }
+    TEditFilesForm *editor() const { return m_editor; }
+    bool hasProject() const;
+
+    // Where the open and save commands get their file names; tests replace them.
+    std::function<QString(const QString &startPath)> askOpenFileName;
+    std::function<QString(const QString &startPath)> askSaveFileName;
 
     // The commands, one action each, shared by menu, toolbar and assistant.
     QAction *mnuNewProject = nullptr;
@@ -117,6 +147,13 @@ private:
     void showAbout();
     void destroyObjects();
     void saveProgramSettings();
+    // Asks whether to save a changed project. False means: stop (Cancel, or a
+    // Yes whose save failed or was cancelled).
+    bool askToSaveChanges(bool withCancel);
+    void closeProjectQuietly();
+    void createEditor();
+    void placeEditor();
+    void openRecentEntry(const QString &path);
 
     bool m_loadFailed = false;
     bool m_firstShow = true;
@@ -133,4 +170,7 @@ private:
     QList<QLabel *> m_statusPanels;
     QSystemTrayIcon *m_tray = nullptr;
     TMRUList m_recent;
+    TProjectFilesForm *m_folderWindow = nullptr;
+    QPointer<TEditFilesForm> m_editor;
+    bool m_foldersCollapsed = false;
 };

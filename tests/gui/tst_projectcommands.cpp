@@ -1,0 +1,219 @@
+#include "GuiTestSupport.h"
+
+#include "common/DateTimeUtils.h"
+#include "common/SettingsLocation.h"
+#include "metatags/gui/EditFilesUnit.h"
+#include "projects/ProjectClass.h"
+#include "projects/gui/ProjectFilesUnit.h"
+#include "shell/gui/MainUnit.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace GuiTestSupport;
+
+// The main window's project commands on real widgets: enabling, the save
+// question, the recent menu.
+class TestProjectCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString makeProject(const QString &name)
+    {
+        const QString site = m_dir.filePath(name + QStringLiteral("-site"));
+        QDir().mkpath(site);
+        TProjectSettings record;
+        TProject::clearRecord(record);
+        setFieldText(record.ProjectName, name);
+        setFieldText(record.WebFolder, site);
+        record.FolderLocation = flLocal;
+        const QString path = m_dir.filePath(name + QStringLiteral(".vlp"));
+        record.setProjectFilePath(path);
+        TProject project;
+        if (!project.SaveProject(record))
+            qFatal("cannot write the test project");
+        return path;
+    }
+
+    static void expectEnabled(TMain &main, bool project, bool changed)
+    {
+        QVERIFY(main.mnuNewProject->isEnabled());
+        QVERIFY(main.mnuOpenProject->isEnabled());
+        QCOMPARE(main.mnuSaveProject->isEnabled(), project && changed);
+        QCOMPARE(main.mnuSaveProjectAs->isEnabled(), project);
+        QCOMPARE(main.mnuCloseProject->isEnabled(), project);
+        QCOMPARE(main.mnuFolderWindow->isEnabled(), project);
+        QCOMPARE(main.statusPanel(1)->text(), project && changed ? QStringLiteral("ÄND") : QString());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QSettings s = SettingsLocation::open();
+        s.clear();
+        s.setValue(QStringLiteral("Options/FirstHelp"), QStringLiteral("0"));
+        s.setValue(QStringLiteral("Options/FirstAssistentVisible"), QStringLiteral("0"));
+        s.setValue(QStringLiteral("Options/LastUpdate"), QString::number(DateTimeUtils::now(), 'f', 5));
+        s.sync();
+        resetMsgBoxes();
+    }
+
+    void enablingFollowsTheProject()
+    {
+        const QString path = makeProject(QStringLiteral("Alpha"));
+        TMain main({});
+        main.show();
+        expectEnabled(main, false, false);
+
+        QVERIFY(main.OpenProjectFile(path, false));
+        QVERIFY(main.editor());
+        QCOMPARE(main.editor()->windowTitle(), QStringLiteral("Alpha"));
+        expectEnabled(main, true, false);
+
+        main.editor()->setProjectChanged(true);
+        expectEnabled(main, true, true);
+
+        // A run locks the interface: no menu, no toolbar, and the window does not close.
+        main.LockUserInterface(true);
+        for (QAction *menu : main.menuBar()->actions())
+            QVERIFY(!menu->isEnabled());
+        QVERIFY(!main.mainToolBar()->isEnabled());
+        QVERIFY(!main.editor()->isEnabled());
+        QVERIFY(!main.close());
+        main.LockUserInterface(false);
+
+        // Closing the project offers Yes and No only; No keeps the file as it was.
+        msgBoxes().answers = {mrNo};
+        QVERIFY(main.CloseProject());
+        QCOMPARE(msgBoxes().shown.last().buttons, int(mbYesNo));
+        QCOMPARE(msgBoxes().shown.last().text,
+                 QStringLiteral("Das Projekt %1 wurde gändert. Möchten Sie die Änderungen speichern?").arg(path));
+        QVERIFY(!main.editor());
+        expectEnabled(main, false, false);
+        QCOMPARE(main.recentFiles().entries().first().FileName, path);
+    }
+
+    void recentEntryLeavesWhileOpenAndReturnsOnClose()
+    {
+        const QString a = makeProject(QStringLiteral("Erster"));
+        const QString b = makeProject(QStringLiteral("Zweiter"));
+        TMain main({});
+        main.show();
+        main.AddToRecentFiles(a);
+        main.AddToRecentFiles(b);
+        QVERIFY(main.OpenProject(a));
+        QCOMPARE(main.recentFiles().count(), 1);
+        QCOMPARE(main.recentFiles().entries().first().FileName, b);
+        QVERIFY(main.CloseProject());
+        QCOMPARE(main.recentFiles().entries().first().FileName, a);
+        QCOMPARE(main.recentFiles().count(), 2);
+    }
+
+    void yesWhoseSaveFailsKeepsEverythingOpen()
+    {
+        const QString path = makeProject(QStringLiteral("Gamma"));
+        TMain main({});
+        main.show();
+        QVERIFY(main.OpenProjectFile(path, false));
+        main.editor()->setProjectChanged(true);
+        // The project's file now points into a folder that does not exist: the save fails.
+        main.folderWindow()->project()->setProjectFilePath(m_dir.filePath(QStringLiteral("gone/Gamma.vlp")));
+        msgBoxes().answers = {mrYes};
+        QVERIFY(!main.close());
+        QVERIFY(main.isVisible());
+        QVERIFY(main.editor());
+        QVERIFY(main.editor()->projectChanged());
+        QCOMPARE(msgBoxes().shown.last().text, QStringLiteral("Speicherung fehlgeschlagen!"));
+
+        // Cancel also keeps it open; No closes without saving.
+        msgBoxes().answers = {mrCancel};
+        QVERIFY(!main.close());
+        msgBoxes().answers = {mrNo};
+        QVERIFY(main.close());
+    }
+
+    void saveAsOnANeverSavedProjectSaves()
+    {
+        const QString path = makeProject(QStringLiteral("Delta"));
+        TMain main({});
+        main.show();
+        QVERIFY(main.OpenProjectFile(path, false));
+        QVERIFY(!main.mnuSaveProject->isEnabled()); // unchanged: nothing to save
+        const QString copy = m_dir.filePath(QStringLiteral("Delta-Kopie.vlp"));
+        main.askSaveFileName = [copy](const QString &start) {
+            Q_UNUSED(start);
+            return copy;
+        };
+        QVERIFY(main.SaveProjectAs());
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(main.folderWindow()->project()->projectFilePath(), copy);
+        QCOMPARE(main.recentFiles().entries().first().FileName, path); // the old name is kept in the menu
+        QVERIFY(!main.mnuSaveProject->isEnabled());
+
+        // A cancelled file dialog changes nothing.
+        main.editor()->setProjectChanged(true);
+        main.askSaveFileName = [](const QString &) { return QString(); };
+        main.folderWindow()->project()->setProjectFilePath(QString());
+        QVERIFY(!main.SaveProject());
+        QVERIFY(main.editor()->projectChanged());
+        msgBoxes().answers = {mrNo};
+        QVERIFY(main.close());
+    }
+
+    void openFailureReportsAndStaysEmpty()
+    {
+        TMain main({});
+        main.show();
+        const QString bad = m_dir.filePath(QStringLiteral("kaputt.vlp"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a project");
+        f.close();
+        QVERIFY(!main.OpenProjectFile(bad, false));
+        QCOMPARE(msgBoxes().shown.last().text, QStringLiteral("Fehler beim Laden des Projektes!"));
+        QVERIFY(!main.hasProject());
+        const int shown = int(msgBoxes().shown.size());
+        QVERIFY(!main.OpenProjectFile(bad, true)); // quiet: no box
+        QCOMPARE(int(msgBoxes().shown.size()), shown);
+        expectEnabled(main, false, false);
+    }
+
+    void folderWindowCommandKeepsTheSettingInStep()
+    {
+        const QString path = makeProject(QStringLiteral("Epsilon"));
+        TMain main({});
+        main.show();
+        QVERIFY(main.OpenProjectFile(path, false));
+        QVERIFY(main.folderWindow()->isVisible()); // "ShowFolderList" defaults to on
+        QVERIFY(main.mnuFolderWindow->isChecked());
+        main.mnuFolderWindow->trigger();
+        QVERIFY(!main.folderWindow()->isVisible());
+        QVERIFY(!main.Settings->ProgramSettings.ShowFolderList);
+        main.mnuFolderWindow->trigger();
+        QVERIFY(main.folderWindow()->isVisible());
+        QVERIFY(main.Settings->ProgramSettings.ShowFolderList);
+        QVERIFY(main.CloseProject());
+        QVERIFY(!main.folderWindow()->isVisible());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    useTemporaryHome(home.path());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
+    installMsgBoxRecorder();
+    TestProjectCommands test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_projectcommands.moc"
