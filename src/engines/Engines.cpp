@@ -6,6 +6,8 @@
 #include "common/Folders.h"
 #include "common/TheIniFile.h"
 #include "common/WMsgBox.h"
+#include "engines/SearchEngineSubmitThreadUnit.h"
+#include "engines/SubmissionRun.h"
 
 #include <QCollatorSortKey>
 #include <QCoreApplication>
@@ -163,7 +165,11 @@ TEnginesClass::TEnginesClass()
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-TEnginesClass::~TEnginesClass() = default;
+TEnginesClass::~TEnginesClass()
+{
+    // The threads go before the jobs and engines they work on.
+    FreeThreads();
+}
 
 void TEnginesClass::setFatalHandler(std::function<void()> handler)
 {

@@ -9,6 +9,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QEventLoop;
+class TSearchEngineSubmitThread;
+class TSubmitResultView;
+struct TInternetSettings;
+struct TJob;
+struct TProjectOptions;
 
 // How reading a database file ended. Each failure has its own error box.
 enum class TEngineFileStatus {
@@ -62,6 +70,32 @@ public:
     static QString StripValues(const QString &text);
     static QString CategoryValue(const QString &text);
 
+    // -- The run of an automatic submission (SubmissionRun.cpp); main thread only.
+    std::vector<std::unique_ptr<TJob>> Jobs;
+    std::vector<std::unique_ptr<TSearchEngineSubmitThread>> Threads;
+    // ThreadStatus shows the threads' progress texts through this.
+    std::function<void(const QString &text)> OnProgress;
+
+    // Builds a job per selected engine with a category and starts the pool.
+    // Refused (false) while a run is still in progress.
+    bool StartRun(TSubmitResultView *resultView, const TInternetSettings &internetSettings,
+                  const TProjectOptions &project);
+    // Gives up the remaining jobs, cuts off the running requests and waits
+    // (processing events) until every thread is idle; then OnAllDone.
+    void CancelRun();
+    void ClearJobs();
+    void EnsureThreads(int count);
+    void FreeThreads();
+    void Dispatch(TSearchEngineSubmitThread *thread = nullptr);
+    bool AllIdle() const;
+    // From StartRun until OnAllDone.
+    bool Running() const { return !m_allDoneSent; }
+    static void ClearResultView(TSubmitResultView *view);
+    // The status column of an engine; gives reports without a status text "Keine Eintragung".
+    static QString Summary(TEngineEntry &entry);
+    void ThreadDone(TSearchEngineSubmitThread *thread, int code);
+    void ThreadStatus(TSearchEngineSubmitThread *thread, const QString &text);
+
     // The header date of the last file read, as stored (MMDDYYYY).
     QString DatabaseDateRaw() const { return m_rawDate; }
     // The data folder + "Velmara.vlr".
@@ -93,4 +127,10 @@ private:
 
     QString m_rawDate;
     QCollator m_collator; // the order of the lists; lookups compare the same way
+
+    // OnAllDone comes once per run, also when a cancelled run's last thread
+    // reports while CancelRun waits.
+    void finishRun();
+    bool m_allDoneSent = true;
+    QEventLoop *m_cancelLoop = nullptr;
 };

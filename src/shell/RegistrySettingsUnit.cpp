@@ -212,6 +212,9 @@ void TRegistrySettings::loadInternetSettings()
         s.POP3.Port = QStringLiteral("110");
     s.POP3.Username = readText(QStringLiteral("Username"), QString());
     s.POP3.DeleteMails = readBool(QStringLiteral("DeleteMails"), true);
+    s.ErrorReportServer = readText(QStringLiteral("ErrorReportServer"), QString::fromLatin1(kDefaultErrorReportServer));
+    if (s.ErrorReportServer.isEmpty())
+        s.ErrorReportServer = QString::fromLatin1(kDefaultErrorReportServer);
 }
 
 void TRegistrySettings::loadReportSettings()
@@ -299,6 +302,7 @@ bool TRegistrySettings::SaveInternetSettings()
     m_reg.WriteString(QStringLiteral("Port"), s.POP3.Port);
     m_reg.WriteString(QStringLiteral("Username"), s.POP3.Username);
     m_reg.WriteBool(QStringLiteral("DeleteMails"), s.POP3.DeleteMails);
+    m_reg.WriteString(QStringLiteral("ErrorReportServer"), s.ErrorReportServer);
     return m_reg.endUpdate();
 }
 

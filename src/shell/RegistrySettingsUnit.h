@@ -64,6 +64,8 @@ struct TInternetSettings
     QString SndFailure;
     QString SndAllDone;
     TPOP3Settings POP3;
+    // Base address (scheme, host, optional port) of the server that takes error reports.
+    QString ErrorReportServer;
 };
 
 // The user's parts of submission reports ("Report Settings").
@@ -103,6 +105,8 @@ public:
     static constexpr const char *kRegistryPath = "Software\\Velmara\\1.0";
     // Where the company link of reports points unless the user sets another.
     static constexpr const char *kDefaultReportUrl = "https://www.velmara.de/";
+    // The product's web server, where error reports go unless the user sets another.
+    static constexpr const char *kDefaultErrorReportServer = "https://www.velmara.de";
 
     TRegistrySettings();
 
