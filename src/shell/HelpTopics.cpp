@@ -22,6 +22,11 @@ QString pageFor(int context)
         {110, QStringLiteral("browser.html")},
         {3001210, QStringLiteral("programmeinstellungen.html")},
     };
+    // The controls of the two option dialogs share their dialog's page.
+    if (context >= 3001100 && context < 3001300)
+        return QStringLiteral("programmeinstellungen.html");
+    if (context >= 300200 && context < 300400)
+        return QStringLiteral("interneteinstellungen.html");
     return pages.value(context, pages.value(kContents));
 }
 

@@ -1,0 +1,141 @@
+#include "engines/WebPageFetch.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcFetch, "velmara.fetch")
+
+namespace {
+
+struct Sink
+{
+    QByteArray body;
+    bool tooLarge = false;
+};
+
+size_t writeBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *sink = static_cast<Sink *>(user);
+    const size_t n = size * count;
+    if (qsizetype(sink->body.size() + n) > WebPageFetch::kMaxPageBytes) {
+        sink->tooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
+    sink->body.append(data, qsizetype(n));
+    return n;
+}
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+namespace WebPageFetch {
+
+QByteArray userAgent()
+{
+    return QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
+}
+
+TFetchResult fetch(const QString &url, const TInternetSettings &settings)
+{
+    TFetchResult result;
+    initCurlOnce();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
+    if (!h) {
+        result.error = QStringLiteral("no curl handle");
+        return result;
+    }
+    CURL *c = h.get();
+    const QByteArray target = url.toUtf8();
+    const QByteArray agent = userAgent();
+    Sink sink;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, target.constData());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
+    curl_easy_setopt(c, CURLOPT_COOKIEFILE, ""); // cookies of the redirects, in memory only
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxPageBytes));
+    const long timeout = settings.Timeout > 0 ? settings.Timeout : 90;
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+        curl_slist_append(nullptr, "Accept: text/html, */*"), &curl_slist_free_all);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    // Only the configured proxy: none at all when the settings name none.
+    const QByteArray proxy = settings.ProxyServer.toUtf8();
+    const QByteArray proxyUser = settings.ProxyUserName.toUtf8();
+    const QByteArray proxyPassword = settings.ProxyPassword.toUtf8();
+    if (settings.UserProxy && !settings.ProxyServer.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(c, CURLOPT_PROXYPORT, long(settings.ProxyPort));
+        if (!settings.ProxyUserName.isEmpty() && !settings.ProxyPassword.isEmpty()) {
+            curl_easy_setopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        }
+    } else {
+        curl_easy_setopt(c, CURLOPT_PROXY, "");
+    }
+
+    const CURLcode code = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    result.status = status;
+    if (code != CURLE_OK) {
+        result.error = sink.tooLarge ? QStringLiteral("page larger than %1 bytes").arg(kMaxPageBytes)
+                                     : QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        qCInfo(lcFetch) << "fetch failed:" << url << result.error;
+        return result;
+    }
+    if (status >= 400) {
+        result.error = QStringLiteral("HTTP status %1").arg(status);
+        qCInfo(lcFetch) << "fetch failed:" << url << result.error;
+        return result;
+    }
+    result.ok = true;
+    result.body = std::move(sink.body);
+    return result;
+}
+
+TFetchResult fetchProcessingEvents(const QString &url, const TInternetSettings &settings)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    TFetchResult result;
+    std::thread worker([&result, done, url, settings] {
+        result = fetch(url, settings);
+        done->store(true);
+    });
+    while (!done->load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    worker.join();
+    return result;
+}
+
+} // namespace WebPageFetch
