@@ -42,6 +42,14 @@ private:
         return path;
     }
 
+    // Opens a project and waits until the folder window has read its folder.
+    static bool open(TMain &main, const QString &path)
+    {
+        if (!main.OpenProjectFile(path, false))
+            return false;
+        return QTest::qWaitFor([&main]() { return !main.folderWindow()->busy(); }, 10000);
+    }
+
     static void expectEnabled(TMain &main, bool project, bool changed)
     {
         QVERIFY(main.mnuNewProject->isEnabled());
@@ -72,7 +80,7 @@ private Q_SLOTS:
         main.show();
         expectEnabled(main, false, false);
 
-        QVERIFY(main.OpenProjectFile(path, false));
+        QVERIFY(open(main, path));
         QVERIFY(main.editor());
         QCOMPARE(main.editor()->windowTitle(), QStringLiteral("Alpha"));
         expectEnabled(main, true, false);
@@ -109,6 +117,7 @@ private Q_SLOTS:
         main.AddToRecentFiles(a);
         main.AddToRecentFiles(b);
         QVERIFY(main.OpenProject(a));
+        QTRY_VERIFY(!main.folderWindow()->busy());
         QCOMPARE(main.recentFiles().count(), 1);
         QCOMPARE(main.recentFiles().entries().first().FileName, b);
         QVERIFY(main.CloseProject());
@@ -121,7 +130,7 @@ private Q_SLOTS:
         const QString path = makeProject(QStringLiteral("Gamma"));
         TMain main({});
         main.show();
-        QVERIFY(main.OpenProjectFile(path, false));
+        QVERIFY(open(main, path));
         main.editor()->setProjectChanged(true);
         // The project's file now points into a folder that does not exist: the save fails.
         main.folderWindow()->project()->setProjectFilePath(m_dir.filePath(QStringLiteral("gone/Gamma.vlp")));
@@ -144,7 +153,7 @@ private Q_SLOTS:
         const QString path = makeProject(QStringLiteral("Delta"));
         TMain main({});
         main.show();
-        QVERIFY(main.OpenProjectFile(path, false));
+        QVERIFY(open(main, path));
         QVERIFY(!main.mnuSaveProject->isEnabled()); // unchanged: nothing to save
         const QString copy = m_dir.filePath(QStringLiteral("Delta-Kopie.vlp"));
         main.askSaveFileName = [copy](const QString &start) {
@@ -190,7 +199,7 @@ private Q_SLOTS:
         const QString path = makeProject(QStringLiteral("Epsilon"));
         TMain main({});
         main.show();
-        QVERIFY(main.OpenProjectFile(path, false));
+        QVERIFY(open(main, path));
         QVERIFY(main.folderWindow()->isVisible()); // "ShowFolderList" defaults to on
         QVERIFY(main.mnuFolderWindow->isChecked());
         main.mnuFolderWindow->trigger();

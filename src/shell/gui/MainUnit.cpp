@@ -19,6 +19,10 @@
 #include "shell/gui/WelcomeDlg.h"
 #include "shell/gui/WelcomeWnd.h"
 #include "projects/gui/NewProjectUnit.h"
+#include "projects/gui/ProfilesDlg.h"
+#include "engines/gui/SubmitResultPage.h"
+#include "shell/gui/InternetOptionsDlg.h"
+#include "shell/gui/ProgramOptionsDlg.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -169,8 +173,8 @@ void TMain::createActions()
     mnuOnlineUpdate = make(QStringLiteral("%1 Online-Update...").arg(product), "mnuOnlineUpdate", false);
     mnuFetchMail = make(QStringLiteral("E-Mail abholen..."), "mnuFetchMail");
     mnuFetchMail->setVisible(false);
-    mnuProgramOptions = make(QStringLiteral("Programmeinstellungen..."), "mnuProgramOptions", false);
-    mnuInternetOptions = make(QStringLiteral("Interneteinstellungen..."), "mnuInternetOptions", false);
+    mnuProgramOptions = make(QStringLiteral("Programmeinstellungen..."), "mnuProgramOptions");
+    mnuInternetOptions = make(QStringLiteral("Interneteinstellungen..."), "mnuInternetOptions");
     mnuReportOptions = make(QStringLiteral("Reporteinstellungen..."), "mnuReportOptions", false);
     auto *styles = new QActionGroup(this);
     const QStringList names = StyleDataModule::styleNames();
@@ -205,8 +209,14 @@ void TMain::createActions()
             m_editor->saveChangedHtmlFiles();
         UpdateCommandStates();
     });
-    connect(mnuFolderWindow, &QAction::triggered, this, [this]() { ToggleFolderWindow(true); });
+    connect(mnuFolderWindow, &QAction::triggered, this, [this]() {
+        // The action has flipped its tick already; the command decides from the tick it had.
+        mnuFolderWindow->setChecked(!mnuFolderWindow->isChecked());
+        ToggleFolderWindow(true);
+    });
     connect(mnuShowAllFolders, &QAction::triggered, this, &TMain::ToggleAllFolders);
+    connect(mnuProgramOptions, &QAction::triggered, this, [this]() { TProgramOptionsDlg::execute(this, *Settings); });
+    connect(mnuInternetOptions, &QAction::triggered, this, [this]() { TInternetOptionsDlg::execute(this, *Settings); });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuShowToolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(mnuHelpContents, &QAction::triggered, this, [this]() { ShowHelp(HelpTopics::kContents); });
@@ -554,6 +564,16 @@ void TMain::clockTick()
         Settings->ProgramSettings.ShowToolbar = toolbarVisible;
         saveProgramSettings();
     }
+    if (hasProject() && isVisible()) {
+        // The folder window's own close button hides it: the tick and the setting follow.
+        const bool shown = m_folderWindow->isVisible();
+        mnuFolderWindow->setChecked(shown);
+        mnuShowAllFolders->setEnabled(m_folderWindow->treeEnabled() && shown);
+        if (shown != Settings->ProgramSettings.ShowFolderList) {
+            Settings->ProgramSettings.ShowFolderList = shown;
+            saveProgramSettings();
+        }
+    }
 }
 
 void TMain::restoreFromTray()
@@ -654,7 +674,47 @@ void TMain::createEditor()
 {
     delete m_editor;
     m_editor = new TEditFilesForm(this, m_folderWindow->project());
-    connect(m_editor, &TEditFilesForm::runStateChanged, this, [this](bool running) { LockUserInterface(running); });
+    // The run locks menus and toolbar itself and leaves the window usable for "cancel".
+    connect(m_editor, &TEditFilesForm::metaPageActiveChanged, m_folderWindow, &TProjectFilesForm::setTreeEnabled);
+    connect(m_editor, &TEditFilesForm::projectSettingsRequested, this, &TMain::editProjectSettings);
+    m_editor->setProfilesDialog([this](TEditFilesForm &form) {
+        QStringList resultEngines;
+        for (int i = 0; i < form.resultPage()->resultLineCount(); ++i)
+            resultEngines << form.resultPage()->resultLineEngine(i);
+        return TProfilesDlg::execute(this, *m_folderWindow->project(), *Engines, resultEngines,
+                                     [&form]() { form.profileApplied(); });
+    });
+}
+
+void TMain::editProjectSettings()
+{
+    if (!hasProject() || !m_editor)
+        return;
+    NewProjectRules::TProjectEditChanges changes;
+    if (!TNewProjectDlg::editProject(this, *Settings, *m_folderWindow->project(), &changes))
+        return;
+    m_editor->setProjectChanged(true);
+    m_editor->setWindowTitle(fieldText(m_folderWindow->project()->ProjectName));
+    if (changes.folderChanged || changes.ftpChanged) {
+        // Another folder or server: show the project anew, with the engine states it has now.
+        auto record = std::make_unique<TProjectSettings>(*m_folderWindow->project());
+        TProject::prepareSave(*record, *Engines);
+        m_editor->dropChangeMarks();
+        delete m_editor;
+        m_folderWindow->disconnectFtp();
+        if (!Project->ShowProject(std::move(record), m_folderWindow->tree(), m_folderWindow)) {
+            closeProjectQuietly();
+            return;
+        }
+        createEditor();
+        TProject::applyToEngines(*m_folderWindow->project(), *Engines);
+        m_editor->refreshLists();
+        m_editor->setProjectChanged(true);
+        placeEditor();
+        m_folderWindow->expandAll();
+        m_folderWindow->scrollToFirst();
+    }
+    UpdateCommandStates();
 }
 
 void TMain::placeEditor()
@@ -683,6 +743,7 @@ bool TMain::NewProject()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         EnableProjectCommands(false);
         createEditor();
+        m_editor->refreshLists();
         m_editor->setManualStateText(QStringLiteral("Keine Eintragung erfolgt"));
         setWindowTitle(QLatin1String(kProductName));
         mnuFolderWindow->setChecked(false);
@@ -883,4 +944,9 @@ void TMain::ToggleAllFolders()
     else
         m_folderWindow->expandAll();
     m_folderWindow->scrollToFirst();
+}
+
+TEditFilesForm *TMain::editor() const
+{
+    return m_editor.data();
 }

@@ -66,9 +66,10 @@ public:
     bool CloseProject();
     void ToggleFolderWindow(bool byUser);
     void ToggleAllFolders();
+    void editProjectSettings();
 
     TProjectFilesForm *folderWindow() const { return m_folderWindow; }
-    TEditFilesForm *editor() const { return m_editor; }
+    TEditFilesForm *editor() const;
     bool hasProject() const;
 
     // Where the open and save commands get their file names; tests replace them.
