@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes screenshots of the real program under Xvfb, for a person to look at:
-# the first-start notice of a new user, and the main window of a returning one.
+# the first-start notice of a new user, the main window of a returning one,
+# and the main window with an open project after a finished run.
 # Usage: tests/screenshot.sh [OUTDIR]   (default: build/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,3 +31,7 @@ shoot main-window 3 "[Options]
 FirstHelp=0
 FirstAssistentVisible=0
 LastUpdate=$(( $(date +%s) / 86400 + 25569 )).0"
+
+# The main window with an open project after a finished run against a local server.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_mainscreen" > /dev/null
+echo "$out/project-after-run.png"

@@ -1,0 +1,122 @@
+#include "EnginePagesSupport.h"
+#include "core/HttpTestServer.h"
+
+#include "engines/SoundPlayer.h"
+#include "engines/gui/SubmitResultPage.h"
+#include "metatags/gui/EditFilesUnit.h"
+#include "projects/ProjectClass.h"
+#include "projects/gui/ProjectFilesUnit.h"
+#include "shell/gui/MainUnit.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QToolBar>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace EnginePagesSupport;
+
+// The main window with an open project after a finished run, all panels up.
+// With VELMARA_SCREENSHOT_DIR set it also saves the picture there
+// (tests/screenshot.sh runs it under Xvfb).
+class TestMainScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void projectAfterARun()
+    {
+        HttpTestServer server;
+        QVERIFY(server.ok());
+        QTemporaryDir data;
+        const auto url = [&server](const char *path) { return server.url(QLatin1String(path)); };
+        QVERIFY(writeDatabase(data.path(),
+                              {
+                                  {QStringLiteral("IndexNow"), 19, -1, 99, {}, false, QStringLiteral("Meldet neue Seiten sofort."), url("/status/200")},
+                                  {QStringLiteral("Bing"), 19, -2, 99, {}, false, QStringLiteral("IndexNow-Endpunkt von Bing."), url("/status/200")},
+                                  {QStringLiteral("Katalog"), 0, 0, 0, {QStringLiteral("Computer [c]")}, false, QStringLiteral("Webkatalog."), url("/status/500")},
+                                  {QStringLiteral("Yandex"), 19, -3, 99, {}, false, QStringLiteral("IndexNow-Endpunkt von Yandex."), url("/status/200")},
+                                  {QStringLiteral("Search Console"), 0, 0, 99, {}, true, QStringLiteral("Sitemap von Hand einreichen.")},
+                              },
+                              QStringLiteral("12152026")));
+        settleSettings(data.path());
+
+        const QString site = data.filePath(QStringLiteral("site"));
+        QDir().mkpath(site + QStringLiteral("/blog"));
+        for (const char *page : {"index.html", "kontakt.html", "impressum.htm", "blog/eintrag.html"}) {
+            QFile f(site + QLatin1Char('/') + QLatin1String(page));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html><head><title>Seite</title></head><body></body></html>");
+        }
+        TProjectSettings record;
+        TProject::clearRecord(record);
+        setFieldText(record.ProjectName, QStringLiteral("Bäckerei Müller"));
+        setFieldText(record.WebFolder, site);
+        for (const char *u : {"http://baeckerei-mueller.example/", "http://baeckerei-mueller.example/torten.html"}) {
+            TProjectURL entry;
+            setFieldText(entry.URL, QLatin1String(u));
+            entry.StartPageInURL = 1;
+            record.URLs.append(entry);
+        }
+        const QString path = data.filePath(QStringLiteral("Baeckerei.vlp"));
+        record.setProjectFilePath(path);
+        TProject saver;
+        QVERIFY(saver.SaveProject(record));
+
+        SoundPlayer::setHook([](const QString &) {});
+        TMain main({});
+        QVERIFY(!main.loadFailed());
+        main.Settings->InternetSettings.Timeout = 20;
+        main.resize(1100, 720);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(main.OpenProjectFile(path, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!main.folderWindow()->busy(), 10000);
+
+        TEditFilesForm *editor = main.editor();
+        QVERIFY(editor);
+        for (const char *name : {"IndexNow", "Bing", "Katalog", "Yandex"}) {
+            TEngineEntry *e = main.Engines->AutoEntry(main.Engines->IndexOfAuto(QLatin1String(name)));
+            QVERIFY(e);
+            e->Selected = true;
+            e->CategoryIndex = 0;
+        }
+        editor->refreshLists();
+        editor->pages()->setCurrentWidget(editor->resultPage());
+        editor->StartSubmit();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->runActive(), 60000);
+
+        QCOMPARE(editor->resultPage()->progressEdit()->text(), QStringLiteral("Eintragung abgeschlossen!"));
+        QCOMPARE(editor->resultPage()->resultLineCount(), 4);
+        QVERIFY(main.folderWindow()->isVisible());
+        QVERIFY(main.folderWindow()->width() > 100);
+        QVERIFY(main.centralWidget() == editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(main.statusPanel(0)->text(), QStringLiteral("Bereit."));
+        QVERIFY(main.mainToolBar()->isVisible() && main.mainToolBar()->isEnabled());
+
+        const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QTest::qWait(200);
+            QVERIFY(main.grab().save(dir + QStringLiteral("/project-after-run.png")));
+        }
+        editor->dropChangeMarks();
+        main.close();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    GuiTestSupport::useTemporaryHome(home.path());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
+    GuiTestSupport::installMsgBoxRecorder();
+    TestMainScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainscreen.moc"
