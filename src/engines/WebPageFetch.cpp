@@ -1,5 +1,8 @@
 #include "engines/WebPageFetch.h"
 
+#include "common/Cp1252.h"
+#include "engines/SearchEngineSubmitThreadUnit.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -9,7 +12,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcFetch, "velmara.fetch")
@@ -34,12 +36,6 @@ size_t writeBody(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 namespace WebPageFetch {
@@ -52,7 +48,7 @@ QByteArray userAgent()
 TFetchResult fetch(const QString &url, const TInternetSettings &settings)
 {
     TFetchResult result;
-    initCurlOnce();
+    TSearchEngineSubmitThread::initCurl();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
     if (!h) {
         result.error = QStringLiteral("no curl handle");
@@ -76,9 +72,13 @@ TFetchResult fetch(const QString &url, const TInternetSettings &settings)
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxPageBytes));
+    // As for submissions: "Timeout" without a byte ends it, and a slow
+    // trickle ends at a multiple of it.
     const long timeout = settings.Timeout > 0 ? settings.Timeout : 90;
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout * TSearchEngineSubmitThread::kStepTimeFactor);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
 
@@ -88,8 +88,8 @@ TFetchResult fetch(const QString &url, const TInternetSettings &settings)
 
     // Only the configured proxy: none at all when the settings name none.
     const QByteArray proxy = settings.ProxyServer.toUtf8();
-    const QByteArray proxyUser = settings.ProxyUserName.toUtf8();
-    const QByteArray proxyPassword = settings.ProxyPassword.toUtf8();
+    const QByteArray proxyUser = Cp1252::fromUnicode(settings.ProxyUserName);
+    const QByteArray proxyPassword = Cp1252::fromUnicode(settings.ProxyPassword);
     if (settings.UserProxy && !settings.ProxyServer.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
         curl_easy_setopt(c, CURLOPT_PROXYPORT, long(settings.ProxyPort));

@@ -1,6 +1,7 @@
 #include "projects/ProfileRules.h"
 
 #include "engines/Engines.h"
+#include "engines/SubmissionRun.h"
 
 #include <QSet>
 
@@ -85,6 +86,14 @@ TSEInfoArray failedEntries(const QStringList &resultEngines, const TEnginesClass
         entries.append(infoOf(*e, true));
     }
     return entries;
+}
+
+QStringList resultEngineNames(const TSubmitResultView &results)
+{
+    QStringList names;
+    for (int line = 0; line < results.resultLineCount(); ++line)
+        names.append(results.resultLineEngine(line));
+    return names;
 }
 
 void applyProfile(const TSEProfile &profile, TEnginesClass &engines)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class TEnginesClass;
+class TSubmitResultView;
 
 // The engine selection profiles of a project, without the dialog: making a
 // profile from the current selection, from the engines never submitted and
@@ -28,6 +29,8 @@ TSEInfoArray neverSubmittedEntries(const TEngineList &autoList);
 // The engines of the result list (engine names of its lines, in order) that
 // the database knows and that have a report other than 200; each once, ticked.
 TSEInfoArray failedEntries(const QStringList &resultEngines, const TEnginesClass &engines);
+// The engine names of the result list's lines, in its current order.
+QStringList resultEngineNames(const TSubmitResultView &results);
 
 // Applies a profile to the automatic list: all engines are unticked first
 // (unless the profile is empty); each entry ticks its engine when the database

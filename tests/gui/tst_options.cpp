@@ -8,12 +8,14 @@
 #include "shell/gui/HelpWindow.h"
 #include "shell/gui/InternetOptionsDlg.h"
 #include "shell/gui/ProgramOptionsDlg.h"
+#include "engines/gui/ReportSettingsDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -387,6 +389,121 @@ private Q_SLOTS:
         QCOMPARE(DialogSupport::helpContextOf(dlg.okButton()), 1);
         QCOMPARE(DialogSupport::helpContextOf(dlg.threads()), 300221);
         QCOMPARE(DialogSupport::helpContextOf(dlg.pop3Delete()), 300303);
+    }
+
+    // ---- Report settings ----
+
+    void reportSettingsFillAndStoreBack()
+    {
+        QTemporaryDir dir;
+        const QString logo = dir.filePath(QStringLiteral("logo.png"));
+        QFile(logo).open(QIODevice::WriteOnly);
+        TRegistrySettings settings;
+        settings.ReportSettings.FirmText = QStringLiteral("Zeile 1\r\nZeile 2");
+        settings.SaveReportSettings();
+        const bool ok = runDialog<TReportSettingsDlg>(settings, [&](TReportSettingsDlg *dlg) {
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Reporteinstellungen"));
+            QCOMPARE(dlg->firmTextMemo()->toPlainText(), QStringLiteral("Zeile 1\nZeile 2"));
+            QCOMPARE(dlg->urlEdit()->text(), QString::fromLatin1(TRegistrySettings::kDefaultReportUrl));
+            QVERIFY(!dlg->clearFolderButton()->isEnabled()); // no project open
+            dlg->reportFolderEdit()->setText(dir.path());
+            dlg->urlEdit()->setText(QStringLiteral("https://firma.example"));
+            dlg->logoEdit()->setText(logo);
+            dlg->firmTextMemo()->setPlainText(QStringLiteral("<b>Firma</b>\nStraße 1"));
+            dlg->isHtmlBox()->setChecked(true);
+            dlg->okButton()->click();
+        });
+        QVERIFY(ok);
+        const TBusinessServiceReportSettings stored = TRegistrySettings().ReportSettings;
+        QCOMPARE(stored.ReportDirectory, dir.path());
+        QCOMPARE(stored.URL, QStringLiteral("https://firma.example"));
+        QCOMPARE(stored.LogoGif, logo);
+        QCOMPARE(stored.FirmText, QStringLiteral("<b>Firma</b>\r\nStraße 1"));
+        QCOMPARE(stored.IsHTML, true);
+    }
+
+    void reportSettingsFieldChecks()
+    {
+        QTemporaryDir dir;
+        QFile(dir.filePath(QStringLiteral("datei"))).open(QIODevice::WriteOnly);
+        TRegistrySettings settings;
+        TReportSettingsDlg dlg(settings.ReportSettings, QString());
+        dlg.fillFrom(settings.ReportSettings);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto leaveFolder = [&](const QString &folder) {
+            dlg.reportFolderEdit()->setFocus();
+            QTRY_VERIFY(dlg.reportFolderEdit()->hasFocus());
+            dlg.reportFolderEdit()->setText(folder);
+            dlg.urlEdit()->setFocus();
+        };
+        const QString question = QStringLiteral(
+            "Der angegebene Ordner existiert nicht oder wurde nicht im korrekten Format eingegeben!\r\r"
+            "Soll Velmara versuchen den Ordner anzulegen?");
+
+        // No: the field is cleared and keeps the focus.
+        msgBoxes().answers = {mrNo};
+        leaveFolder(dir.filePath(QStringLiteral("neu/tief")));
+        QCOMPARE(boxTexts(), QStringList{question});
+        QCOMPARE(dlg.reportFolderEdit()->text(), QString());
+        QTRY_VERIFY(dlg.reportFolderEdit()->hasFocus());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("neu"))));
+
+        // Yes: made with its parents.
+        resetMsgBoxes();
+        msgBoxes().answers = {mrYes};
+        leaveFolder(dir.filePath(QStringLiteral("neu/tief")));
+        QCOMPARE(boxTexts(), QStringList{question});
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("neu/tief"))).isDir());
+        QCOMPARE(dlg.reportFolderEdit()->text(), dir.filePath(QStringLiteral("neu/tief")));
+
+        // Yes, but a file stands in the way.
+        resetMsgBoxes();
+        msgBoxes().answers = {mrYes};
+        leaveFolder(dir.filePath(QStringLiteral("datei/unter")));
+        QCOMPARE(boxTexts(), (QStringList{question, "Der Ordner konnte nicht angelegt werden!"}));
+        QCOMPARE(dlg.reportFolderEdit()->text(), QString());
+
+        // A logo that is not there.
+        resetMsgBoxes();
+        dlg.logoEdit()->setFocus();
+        QTRY_VERIFY(dlg.logoEdit()->hasFocus());
+        dlg.logoEdit()->setText(dir.filePath(QStringLiteral("fehlt.gif")));
+        dlg.urlEdit()->setFocus();
+        QCOMPARE(boxTexts(), QStringList{"Die angegebene Datei existiert nicht!"});
+        QCOMPARE(dlg.logoEdit()->text(), QString());
+        QTRY_VERIFY(dlg.logoEdit()->hasFocus());
+
+        dlg.helpButton()->click();
+        QVERIFY(HelpWindow::instance());
+        QCOMPARE(HelpWindow::instance()->currentPage(), QStringLiteral("report.html"));
+    }
+
+    void reportFolderCleared()
+    {
+        QTemporaryDir dir;
+        TRegistrySettings settings;
+        settings.ReportSettings.ReportDirectory = dir.path();
+        const QString folder = dir.filePath(QStringLiteral("Muster/"));
+        QDir().mkpath(folder);
+        for (const char *name : {"report.htm", "0.htm", "1.htm", "logo.gif", "eigene.txt"})
+            QFile(folder + QString::fromLatin1(name)).open(QIODevice::WriteOnly);
+        TReportSettingsDlg dlg(settings.ReportSettings, QStringLiteral("Muster"));
+        QVERIFY(dlg.clearFolderButton()->isEnabled());
+
+        msgBoxes().answers = {mrNo};
+        dlg.clearFolderButton()->click();
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 5);
+
+        resetMsgBoxes();
+        msgBoxes().answers = {mrYes};
+        dlg.clearFolderButton()->click();
+        QCOMPARE(boxTexts(), (QStringList{"Möchten Sie den Reportordner jetzt wirklich leeren? Alle bisherigen "
+                                          "Reports gehen damit verloren!",
+                                          "Dateien im Reportordner wurden gelöscht!"}));
+        QCOMPARE(msgBoxes().shown.at(1).kind, int(mkInformation));
+        // Only the report writer's files go.
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"eigene.txt"});
     }
 };
 

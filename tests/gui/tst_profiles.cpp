@@ -3,6 +3,7 @@
 
 #include "common/SettingsLocation.h"
 #include "engines/Engines.h"
+#include "engines/SubmissionRun.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProfilesDlg.h"
 #include "shell/gui/HelpWindow.h"
@@ -305,18 +306,34 @@ private Q_SLOTS:
     {
         Engines e;
         TProjectSettings project;
+        TSubmitResultList noRun;
         onNextModal<TProfilesDlg>([](TProfilesDlg *dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Suchmaschinenprofile"));
+            QVERIFY(!dlg->failedAction()->isEnabled());
             dlg->accept();
         });
-        QVERIFY(!TProfilesDlg::execute(nullptr, project, e.engines, {}));
+        QVERIFY(!TProfilesDlg::execute(nullptr, project, e.engines, noRun));
+
+        // The result list of the project window gives the failed engines.
+        e.beta->Reports = {TSubmitReport{QStringLiteral("u"), 500, {}, {}, {}}};
+        TSubmitResultList results;
+        results.addResultLine(*e.alpha, QStringLiteral("OK"));
+        results.addResultLine(*e.beta, QStringLiteral("Fehler"));
+        int applied = 0;
         onNextModal<TProfilesDlg>([](TProfilesDlg *dlg) {
-            answerName(QStringLiteral("Neu"));
-            dlg->saveAction()->trigger();
+            QVERIFY(dlg->failedAction()->isEnabled());
+            answerName(QStringLiteral("Gescheitert"));
+            dlg->failedAction()->trigger();
+            dlg->profileList()->topLevelItem(0)->setSelected(true);
+            dlg->applyAction()->trigger();
             dlg->accept();
         });
-        QVERIFY(TProfilesDlg::execute(nullptr, project, e.engines, {}));
+        QVERIFY(TProfilesDlg::execute(nullptr, project, e.engines, results, [&] { ++applied; }));
         QCOMPARE(project.Profiles.size(), 1);
+        QCOMPARE(project.Profiles.first().Engines.size(), 1);
+        QCOMPARE(project.Profiles.first().Engines.first().Name, QStringLiteral("Beta"));
+        QCOMPARE(applied, 1);
+        QCOMPARE(e.ticks(), QStringLiteral("-x-"));
     }
 };
 

@@ -89,6 +89,12 @@ bool TProfilesDlg::execute(QWidget *parent, TProjectSettings &project, TEnginesC
     return dlg.changed();
 }
 
+bool TProfilesDlg::execute(QWidget *parent, TProjectSettings &project, TEnginesClass &engines,
+                           const TSubmitResultView &results, const std::function<void()> &onApplied)
+{
+    return execute(parent, project, engines, ProfileRules::resultEngineNames(results), onApplied);
+}
+
 void TProfilesDlg::fillList()
 {
     m_list->clear();

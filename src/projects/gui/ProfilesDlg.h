@@ -12,6 +12,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TEnginesClass;
+class TSubmitResultView;
 
 // "Suchmaschinenprofile": named engine selections of the open project.
 // Works on the project's profile list and on the engines' state in the
@@ -32,6 +33,9 @@ public:
     // the caller then refreshes its lists and marks the project as changed.
     static bool execute(QWidget *parent, TProjectSettings &project, TEnginesClass &engines,
                         const QStringList &resultEngines, const std::function<void()> &onApplied = {});
+    // The same with the project window's result list.
+    static bool execute(QWidget *parent, TProjectSettings &project, TEnginesClass &engines,
+                        const TSubmitResultView &results, const std::function<void()> &onApplied = {});
 
     bool changed() const { return m_changed; }
 
