@@ -20,6 +20,7 @@
 #include "shell/gui/WelcomeWnd.h"
 #include "projects/gui/NewProjectUnit.h"
 #include "projects/gui/ProfilesDlg.h"
+#include "engines/gui/ReportSettingsDlg.h"
 #include "engines/gui/SubmitResultPage.h"
 #include "shell/gui/InternetOptionsDlg.h"
 #include "shell/gui/ProgramOptionsDlg.h"
@@ -175,7 +176,7 @@ void TMain::createActions()
     mnuFetchMail->setVisible(false);
     mnuProgramOptions = make(QStringLiteral("Programmeinstellungen..."), "mnuProgramOptions");
     mnuInternetOptions = make(QStringLiteral("Interneteinstellungen..."), "mnuInternetOptions");
-    mnuReportOptions = make(QStringLiteral("Reporteinstellungen..."), "mnuReportOptions", false);
+    mnuReportOptions = make(QStringLiteral("Reporteinstellungen..."), "mnuReportOptions");
     auto *styles = new QActionGroup(this);
     const QStringList names = StyleDataModule::styleNames();
     for (int i = 0; i < names.size(); ++i) {
@@ -217,6 +218,10 @@ void TMain::createActions()
     connect(mnuShowAllFolders, &QAction::triggered, this, &TMain::ToggleAllFolders);
     connect(mnuProgramOptions, &QAction::triggered, this, [this]() { TProgramOptionsDlg::execute(this, *Settings); });
     connect(mnuInternetOptions, &QAction::triggered, this, [this]() { TInternetOptionsDlg::execute(this, *Settings); });
+    connect(mnuReportOptions, &QAction::triggered, this, [this]() {
+        TReportSettingsDlg::execute(this, *Settings,
+                                    hasProject() ? fieldText(m_folderWindow->project()->ProjectName) : QString());
+    });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuShowToolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(mnuHelpContents, &QAction::triggered, this, [this]() { ShowHelp(HelpTopics::kContents); });
