@@ -1,3 +1,4 @@
+#include "FtpTestServer.h"
 #include "TestSupport.h"
 
 #include "metatags/MetaTagsClassUnit.h"
@@ -19,45 +20,7 @@ namespace {
 
 const QString kFixtures = QStringLiteral(VELMARA_SOURCE_DIR "/tests/core/fixtures/metatags/");
 
-// pyftpdlib on 127.0.0.1, serving a temporary folder, for the whole suite.
-class FtpServer
-{
-public:
-    bool start()
-    {
-        if (!m_root.isValid())
-            return false;
-        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                    : QStringLiteral("python3");
-        m_process.setProgram(python);
-        m_process.setArguments({QStringLiteral(VELMARA_TEST_SERVERS "/ftp_server.py"), m_root.path()});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return false;
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
-                return false;
-        }
-        m_port = m_process.readLine().trimmed().toInt();
-        return m_port > 0;
-    }
-    void stop()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-    int port() const { return m_port; }
-    QString local(const QString &remote) const { return m_root.path() + remote; }
-
-private:
-    QTemporaryDir m_root;
-    QProcess m_process;
-    int m_port = 0;
-};
+using FtpServer = FtpTestServer;
 
 std::unique_ptr<FtpServer> g_server;
 

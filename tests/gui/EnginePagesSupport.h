@@ -68,13 +68,7 @@ inline bool writeDatabase(const QString &folder, const QList<EngineSpec> &specs,
 // A returning user whose data folder is folder.
 inline void settleSettings(const QString &dataFolder)
 {
-    QSettings s = SettingsLocation::open();
-    s.clear();
-    s.setValue(QStringLiteral("Options/FirstHelp"), QStringLiteral("0"));
-    s.setValue(QStringLiteral("Options/FirstAssistentVisible"), QStringLiteral("0"));
-    s.setValue(QStringLiteral("Options/LastUpdate"), QString::number(DateTimeUtils::now(), 'f', 5));
-    s.setValue(QStringLiteral("Options/DataPath"), dataFolder);
-    s.sync();
+    GuiTestSupport::settleReturningUser(dataFolder);
 }
 
 inline QStringList captions(const TEngineListView *list, int column = 0)

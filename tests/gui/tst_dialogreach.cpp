@@ -64,12 +64,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        QSettings s = SettingsLocation::open();
-        s.clear();
-        s.setValue(QStringLiteral("Options/FirstHelp"), QStringLiteral("0"));
-        s.setValue(QStringLiteral("Options/FirstAssistentVisible"), QStringLiteral("0"));
-        s.setValue(QStringLiteral("Options/LastUpdate"), QString::number(DateTimeUtils::now(), 'f', 5));
-        s.sync();
+        settleReturningUser();
         resetMsgBoxes();
     }
 
@@ -150,16 +145,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir home;
-    useTemporaryHome(home.path());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
-    installMsgBoxRecorder();
-    TestDialogReach test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMARA_GUI_TEST_MAIN(TestDialogReach)
 
 #include "tst_dialogreach.moc"

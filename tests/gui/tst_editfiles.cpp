@@ -447,16 +447,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir home;
-    useTemporaryHome(home.path());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
-    installMsgBoxRecorder();
-    TestEditFiles test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMARA_GUI_TEST_MAIN(TestEditFiles)
 
 #include "tst_editfiles.moc"

@@ -107,16 +107,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir home;
-    GuiTestSupport::useTemporaryHome(home.path());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
-    GuiTestSupport::installMsgBoxRecorder();
-    TestMainScreen test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMARA_GUI_TEST_MAIN(TestMainScreen)
 
 #include "tst_mainscreen.moc"

@@ -24,15 +24,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    // The settings of a returning user: no notice, no assistant, no update question.
-    static void settleSettings()
-    {
-        QSettings s = SettingsLocation::open();
-        s.setValue(QStringLiteral("Options/FirstHelp"), QStringLiteral("0"));
-        s.setValue(QStringLiteral("Options/FirstAssistentVisible"), QStringLiteral("0"));
-        s.setValue(QStringLiteral("Options/LastUpdate"), QString::number(DateTimeUtils::now(), 'f', 5));
-        s.sync();
-    }
+    static void settleSettings() { settleReturningUser(); }
     static QString stored(const QString &key)
     {
         QSettings s = SettingsLocation::open();
@@ -206,16 +198,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir home;
-    useTemporaryHome(home.path());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
-    installMsgBoxRecorder();
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMARA_GUI_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

@@ -100,11 +100,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QSettings s = SettingsLocation::open();
-        s.setValue(QStringLiteral("Options/FirstHelp"), QStringLiteral("0"));
-        s.setValue(QStringLiteral("Options/FirstAssistentVisible"), QStringLiteral("0"));
-        s.setValue(QStringLiteral("Options/LastUpdate"), QString::number(DateTimeUtils::now(), 'f', 5));
-        s.sync();
+        settleReturningUser();
         m_main = std::make_unique<TMain>(QStringList());
         QVERIFY(!m_main->loadFailed());
         m_form = new TProjectFilesForm(m_main.get());
@@ -400,16 +396,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir home;
-    useTemporaryHome(home.path());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
-    installMsgBoxRecorder();
-    TestProjectFiles test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMARA_GUI_TEST_MAIN(TestProjectFiles)
 
 #include "tst_projectfiles.moc"
