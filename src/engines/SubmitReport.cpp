@@ -157,6 +157,20 @@ Outcome outcomeOf(const QString &codeText)
     return code != 0 && code < 400 ? Outcome::Success : Outcome::Failure;
 }
 
+void countOutcome(const QString &codeText, int &succeeded, int &failed)
+{
+    switch (outcomeOf(codeText)) {
+    case Outcome::Success:
+        ++succeeded;
+        break;
+    case Outcome::Failure:
+        ++failed;
+        break;
+    case Outcome::Uncounted:
+        break;
+    }
+}
+
 QString clock(TDateTime value)
 {
     return DateTimeUtils::formatDateTime(QStringLiteral("hh:nn:ss"), value);
@@ -351,16 +365,7 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
         page += fill(kT723, {answerFile});
         page += fill(kT724, {lastCell});
 
-        switch (outcomeOf(info.CodeText)) {
-        case Outcome::Success:
-            ++succeeded;
-            break;
-        case Outcome::Failure:
-            ++failed;
-            break;
-        case Outcome::Uncounted:
-            break;
-        }
+        countOutcome(info.CodeText, succeeded, failed);
     }
     removeAnswerPagesFrom(folder, int(report.size()));
     page += fill(kT730) + fill(kT740);
@@ -413,16 +418,7 @@ QString BuildTextReport(const TReport &report, int urlCount, const TBusinessServ
               << QStringLiteral("Übermittelte URL : ") + info.Url
               << QStringLiteral("Fehlercode       : ") + info.CodeText
               << QStringLiteral("Fehlertext       : ") + info.StatusText;
-        switch (outcomeOf(info.CodeText)) {
-        case Outcome::Success:
-            ++succeeded;
-            break;
-        case Outcome::Failure:
-            ++failed;
-            break;
-        case Outcome::Uncounted:
-            break;
-        }
+        countOutcome(info.CodeText, succeeded, failed);
     }
     lines << QString();
     if (start > 0 && end > 0)

@@ -327,23 +327,15 @@ bool FtpClient::upload(const QString &path, const QByteArray &data)
 
 bool FtpClient::makeDirectory(const QString &path)
 {
-    QString p = path;
-    if (p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    if (p.isEmpty() || p == QLatin1String("/") || !isAcceptablePath(p)) {
-        m_error = QStringLiteral("Ungültiger Pfad: %1").arg(path);
-        return false;
-    }
-    if (!m_connected && !connectToServer())
-        return false;
-    Request r;
-    r.url = urlFor(QStringLiteral("/"), true);
-    r.noBody = true;
-    r.quote << "MKD " + absolutePath(p).toUtf8();
-    return perform(r);
+    return folderCommand("MKD ", path);
 }
 
 bool FtpClient::removeDirectory(const QString &path)
+{
+    return folderCommand("RMD ", path);
+}
+
+bool FtpClient::folderCommand(const QByteArray &verb, const QString &path)
 {
     QString p = path;
     if (p.endsWith(QLatin1Char('/')))
@@ -357,7 +349,7 @@ bool FtpClient::removeDirectory(const QString &path)
     Request r;
     r.url = urlFor(QStringLiteral("/"), true);
     r.noBody = true;
-    r.quote << "RMD " + absolutePath(p).toUtf8();
+    r.quote << verb + absolutePath(p).toUtf8();
     return perform(r);
 }
 

@@ -66,6 +66,8 @@ public:
 private:
     struct Request;
     bool perform(Request &request);
+    // MKD or RMD on a folder path that has passed the name checks.
+    bool folderCommand(const QByteArray &verb, const QString &path);
     QString urlFor(const QString &path, bool folder) const;
     QString absolutePath(const QString &path) const;
 

@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -86,6 +90,30 @@ int helpContextOf(const QWidget *w)
             break;
     }
     return -1;
+}
+
+TDialogButtons layOutPageDialog(QDialog *dialog, QTabWidget *pages, int helpContext)
+{
+    TDialogButtons b;
+    b.ok = new QPushButton(QStringLiteral("OK"), dialog);
+    b.ok->setDefault(true);
+    b.cancel = new QPushButton(QStringLiteral("Abbrechen"), dialog);
+    b.help = new QPushButton(QStringLiteral("Hilfe"), dialog);
+    QObject::connect(b.ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(b.help, &QPushButton::clicked, dialog, [helpContext] { HelpWindow::showTopic(helpContext); });
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(b.ok);
+    row->addWidget(b.cancel);
+    row->addWidget(b.help);
+
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(pages);
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    installKeys(dialog, helpContext);
+    return b;
 }
 
 void installKeys(QDialog *dialog, int fallbackContext)

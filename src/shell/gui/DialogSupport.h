@@ -6,6 +6,8 @@
 #include <QSpinBox>
 
 class QDialog;
+class QPushButton;
+class QTabWidget;
 class QWidget;
 
 // What the program's dialogs share: help contexts on controls (F1), Return
@@ -23,6 +25,16 @@ int helpContextOf(const QWidget *w);
 // the focus on instead of pressing the default button.
 void installKeys(QDialog *dialog, int fallbackContext);
 void returnMovesFocus(QWidget *control);
+
+// The fixed-size page dialog of the option dialogs: the pages above a row of
+// "OK", "Abbrechen" and "Hilfe" (help topic helpContext), with the keys above.
+struct TDialogButtons
+{
+    QPushButton *ok;
+    QPushButton *cancel;
+    QPushButton *help;
+};
+TDialogButtons layOutPageDialog(QDialog *dialog, QTabWidget *pages, int helpContext);
 
 } // namespace DialogSupport
 

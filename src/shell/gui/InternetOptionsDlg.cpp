@@ -57,27 +57,12 @@ TInternetOptionsDlg::TInternetOptionsDlg(QWidget *parent)
     m_pages->addTab(buildMailPage(), QStringLiteral("Vorgaben für E-Mail-Abholung"));
     m_pages->setCurrentIndex(0);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    m_help = new QPushButton(QStringLiteral("Hilfe"), this);
-    DialogSupport::setHelpContext(m_ok, 1);
-    DialogSupport::setHelpContext(cancel, 2);
-    DialogSupport::setHelpContext(m_help, 3);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_help, &QPushButton::clicked, this, [] { HelpWindow::showTopic(kHelpContext); });
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_help);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_pages);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    DialogSupport::installKeys(this, kHelpContext);
+    const DialogSupport::TDialogButtons buttons = DialogSupport::layOutPageDialog(this, m_pages, kHelpContext);
+    m_ok = buttons.ok;
+    m_help = buttons.help;
+    DialogSupport::setHelpContext(buttons.ok, 1);
+    DialogSupport::setHelpContext(buttons.cancel, 2);
+    DialogSupport::setHelpContext(buttons.help, 3);
 }
 
 TInternetOptionsDlg::~TInternetOptionsDlg() = default;

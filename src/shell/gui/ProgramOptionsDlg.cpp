@@ -44,24 +44,9 @@ TProgramOptionsDlg::TProgramOptionsDlg(QWidget *parent)
     m_pages->addTab(buildPersonalPage(), QStringLiteral("Vorgabe persönlicher Daten"));
     m_pages->setCurrentIndex(0);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    m_help = new QPushButton(QStringLiteral("Hilfe"), this);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_help, &QPushButton::clicked, this, [] { HelpWindow::showTopic(kHelpContext); });
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_help);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_pages);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    DialogSupport::installKeys(this, kHelpContext);
+    const DialogSupport::TDialogButtons buttons = DialogSupport::layOutPageDialog(this, m_pages, kHelpContext);
+    m_ok = buttons.ok;
+    m_help = buttons.help;
 }
 
 QWidget *TProgramOptionsDlg::buildMetaPage()
