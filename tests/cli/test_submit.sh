@@ -80,9 +80,10 @@ check "--save stored the submission dates" "python3 -c \"import json,sys; d=json
 "$cli" submit "$work/good.vlp" --db "$work/db.vlr" --report docx --out "$work/word" > /dev/null 2>&1
 check "the Word report is a sound archive" "unzip -tq '$work/word/report.docx' > /dev/null"
 check "the Word report holds the text report's lines" "unzip -p '$work/word/report.docx' word/document.xml | grep -q 'Suchmaschine     : Good'"
-# Without --out the report goes to the report folder of the settings.
+# Without --out the report goes to the report folder of the settings: by
+# default below the user's own data folder, never the program or data folder.
 "$cli" submit "$work/good.vlp" --db "$work/db.vlr" --report html > /dev/null 2> "$work/err"
-check "without --out: the data folder's Report/<project>" "[ -f '$work/datafolder/Report/Gut/report.htm' ]"
+check "without --out: the user's data folder's Report/<project>" "[ -f '$XDG_DATA_HOME/Velmara/Report/Gut/report.htm' ] && [ ! -e '$work/datafolder/Report' ]"
 
 # Bad input: exit 2 with a message.
 bad() {
