@@ -8,6 +8,9 @@
 #include "engines/Engines.h"
 #include "metatags/MetaTagsClassUnit.h"
 #include "metatags/gui/EditFilesUnit.h"
+#include "linkcheck/gui/LinkCheckerDlgUnit.h"
+#include "metatags/gui/SZMainUnit.h"
+#include "metatags/gui/SourceCodeWndUnit.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
 #include "shell/HelpTopics.h"
@@ -191,9 +194,9 @@ void TMain::createActions()
         });
         mnuStyles.append(a);
     }
-    mnuSourceCodeEditor = make(QStringLiteral("HTML/XML/Script-Editor..."), "mnuSourceCodeEditor", false);
-    mnuShrinker = make(QStringLiteral("Sonderzeichen konvertieren und HTML Dateien komprimieren..."), "mnuShrinker", false);
-    mnuLinkChecker = make(QStringLiteral("Link-Checker..."), "mnuLinkChecker", false);
+    mnuSourceCodeEditor = make(QStringLiteral("HTML/XML/Script-Editor..."), "mnuSourceCodeEditor");
+    mnuShrinker = make(QStringLiteral("Sonderzeichen konvertieren und HTML Dateien komprimieren..."), "mnuShrinker");
+    mnuLinkChecker = make(QStringLiteral("Link-Checker..."), "mnuLinkChecker");
     mnuHelpContents = make(QStringLiteral("Inhalt"), "mnuHelpContents");
     mnuShowAssistant = make(QStringLiteral("Assistent zeigen..."), "mnuShowAssistant");
     mnuWebsite = make(QStringLiteral("%1 im WWW").arg(product), "mnuWebsite");
@@ -229,6 +232,29 @@ void TMain::createActions()
     connect(mnuWebsite, &QAction::triggered, this, []() { QDesktopServices::openUrl(QUrl(productWebSite())); });
     connect(mnuAbout, &QAction::triggered, this, &TMain::showAbout);
     connect(mnuCheckRecent, &QAction::triggered, this, &TMain::checkRecentFiles);
+
+    // The tool windows of "Werkzeuge".
+    connect(mnuSourceCodeEditor, &QAction::triggered, this, [this]() { TSourceCodeWnd::execute(this); });
+    connect(mnuShrinker, &QAction::triggered, this, [this]() {
+        const bool local = hasProject() && !m_folderWindow->project()->isFtpFolder();
+        TSZMain dlg(this, local ? m_folderWindow->shownFolder() : QString());
+        dlg.exec();
+    });
+    connect(mnuLinkChecker, &QAction::triggered, this, [this]() {
+        QString siteUrl;
+        QString siteFolder;
+        if (hasProject()) {
+            const TProjectSettings *project = m_folderWindow->project();
+            if (!project->URLs.isEmpty())
+                siteUrl = fieldText(project->URLs.first().URL);
+            if (!project->isFtpFolder())
+                siteFolder = fieldText(project->WebFolder);
+        }
+        TLinkCheckerDlg dlg(this, siteUrl.isEmpty() ? productWebSite() : siteUrl, siteUrl, siteFolder);
+        connect(&dlg, &TLinkCheckerDlg::openInEditor, &dlg,
+                [&dlg](const QString &path, int line) { TSourceCodeWnd::editFile(&dlg, path, line); });
+        dlg.exec();
+    });
 }
 
 void TMain::createMenus()
