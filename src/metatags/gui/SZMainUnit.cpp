@@ -1,6 +1,8 @@
 #include "metatags/gui/SZMainUnit.h"
 
+#include "common/HelpTopics.h"
 #include "common/WMsgBox.h"
+#include "common/gui/HelpWindow.h"
 #include "metatags/ShrinkerSettings.h"
 #include "metatags/gui/HTMLTagDlg.h"
 #include "metatags/gui/SourceCodeWndUnit.h"
@@ -595,9 +597,7 @@ void TSZMain::openWithDefault(const QString &path) { QDesktopServices::openUrl(Q
 
 void TSZMain::showHelp()
 {
-    const QString page = QStringLiteral("werkzeuge.html");
-    if (!QDesktopServices::openUrl(QUrl(QStringLiteral("qrc:/help/") + page)))
-        WMsgBox(QStringLiteral("Konnte ") + page + QStringLiteral(" nicht öffnen!"));
+    HelpWindow::showTopic(HelpTopics::kTools);
 }
 
 void TSZMain::fileListMenu(const QPoint &pos)
