@@ -191,6 +191,13 @@ private slots:
                 "/umleitung404.html", "/weg.html" }));
         QVERIFY(site.offSite.requests().isEmpty());
 
+        const QString shots = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            child<QTableView>(&dlg, "URLsGrid")->selectRow(3);
+            QTest::qWait(200);
+            QVERIFY(dlg.grab().save(shots + QStringLiteral("/linkchecker.png")));
+        }
+
         // "Nur Fehler anzeigen" shows the error rows alone.
         auto *grid = child<QTableView>(&dlg, "URLsGrid");
         QVERIFY(grid->model()->rowCount() > errors.size());

@@ -84,6 +84,11 @@ private slots:
         QCOMPARE(msgBoxes().shown.last().text, QStringLiteral("Aktion abgeschlossen!"));
         QCOMPARE(msgBoxes().shown.last().kind, int(mkInformation));
         QVERIFY(w.findChild<QPushButton *>(QStringLiteral("StartBtn"))->isEnabled());
+        const QString shots = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QTest::qWait(200);
+            QVERIFY(w.grab().save(shots + QStringLiteral("/shrinker.png")));
+        }
     }
 
     void foldersSkipDotsAndLinks()

@@ -70,6 +70,31 @@ private:
 private slots:
     void init() { resetMsgBoxes(); }
 
+    void opensAPageAtALine()
+    {
+        const QString page = QStringLiteral(VELMARA_SOURCE_DIR "/tests/fixtures/linksite/index.html");
+        TSourceCodeWnd wnd;
+        wnd.setHighlighter(TSourceCodeWnd::highlighterForPath(page));
+        QVERIFY(wnd.loadFile(page));
+        wnd.gotoLine(17);
+        wnd.show();
+        QVERIFY(qobject_cast<QsciLexerHTML *>(wnd.editor()->lexer()));
+        QCOMPARE(panel(wnd, 0), page);
+        QCOMPARE(panel(wnd, 2), QStringLiteral("17"));
+        QCOMPARE(panel(wnd, 1), QStringLiteral("1"));
+        QCOMPARE(panel(wnd, 4), QStringLiteral("UTF-8"));
+        QVERIFY(!wnd.changed());
+        QVERIFY(!action(wnd, "UndoBtn")->isEnabled());
+        QVERIFY(!action(wnd, "CutBtn")->isEnabled());
+        wnd.editor()->setSelection(16, 0, 16, 4);
+        QVERIFY(action(wnd, "CutBtn")->isEnabled());
+        const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QTest::qWait(200);
+            QVERIFY(wnd.grab().save(dir + QStringLiteral("/source-editor.png")));
+        }
+    }
+
     void openTypeSaveKeepsEveryOtherByte_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -2,6 +2,7 @@
 
 #include "linkcheck/LinkChecker.h"
 
+#include <QColor>
 #include <QUrl>
 
 namespace {
@@ -65,6 +66,10 @@ QVariant TLinkRowModel::data(const QModelIndex &index, int role) const
             tip += QStringLiteral("\n… %1 weitere").arg(places.size() - kToolTipPlaces);
         return tip;
     }
+    case Qt::ForegroundRole:
+        if (row.isError())
+            return QColor(Qt::darkRed);
+        return QVariant();
     case ErrorRole:
         return row.isError() ? QStringLiteral("1") : QStringLiteral("0");
     default:

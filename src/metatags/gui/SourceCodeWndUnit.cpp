@@ -107,7 +107,7 @@ TSourceCodeWnd::TSourceCodeWnd(QWidget *parent)
     layout->addWidget(m_toolBar);
     layout->addWidget(MailSource, 1);
     layout->addWidget(status);
-    resize(820, 600);
+    resize(1000, 640);
 
     setHighlighter(THighlighter::Html);
     connect(MailSource, &QsciScintilla::textChanged, this, &TSourceCodeWnd::textChangedByUser);
@@ -164,7 +164,7 @@ void TSourceCodeWnd::createActions()
     FindBtn = make(QStringLiteral("Suchen"), "FindBtn",
         QStringLiteral("Sucht im Text nach dem Vorkommen \neiner Zeichenkette"));
     FindBtn->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    SearchAndReplaceBtn = make(QStringLiteral("Suchen & Ersetzen von Text"), "SearchAndReplaceBtn");
+    SearchAndReplaceBtn = make(QStringLiteral("Suchen && Ersetzen von Text"), "SearchAndReplaceBtn");
     SearchAndReplaceBtn->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
     SelectAllAct = make(QStringLiteral("Alles markieren"), "SelectAllAct");
     for (QAction *a : { CancelBtn, openFileBtn, SaveBtn, FindBtn, SearchAndReplaceBtn })
