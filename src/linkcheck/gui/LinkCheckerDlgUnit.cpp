@@ -209,6 +209,7 @@ void TLinkCheckerDlg::busyChanged(bool busy)
         if (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
         m_refresh->stop();
+        m_model->flush();
         flushLog();
     }
     URLEdit->setEnabled(!busy);

@@ -3,6 +3,7 @@
 #include "linkcheck/LinkChecker.h"
 
 #include <QColor>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -22,25 +23,38 @@ TLinkRowModel::TLinkRowModel(LinkChecker *checker, QObject *parent)
     : QAbstractTableModel(parent)
     , m_checker(checker)
 {
+    m_batch = new QTimer(this);
+    m_batch->setSingleShot(true);
+    m_batch->setInterval(150);
+    connect(m_batch, &QTimer::timeout, this, &TLinkRowModel::flush);
     connect(checker, &LinkChecker::rowAdded, this, [this]() {
-        const int row = int(m_checker->rows().size()) - 1;
-        beginInsertRows(QModelIndex(), row, row);
-        endInsertRows();
+        if (!m_batch->isActive())
+            m_batch->start();
     });
-    connect(checker, &LinkChecker::rowChanged, this,
-        [this](int row) { emit dataChanged(index(row, 0), index(row, 2)); });
+    connect(checker, &LinkChecker::rowChanged, this, [this](int row) {
+        if (row < m_shown)
+            emit dataChanged(index(row, 0), index(row, 2));
+    });
 }
 
-int TLinkRowModel::rowCount(const QModelIndex &parent) const
+void TLinkRowModel::flush()
 {
-    return parent.isValid() ? 0 : int(m_checker->rows().size());
+    m_batch->stop();
+    const int total = int(m_checker->rows().size());
+    if (total <= m_shown)
+        return;
+    beginInsertRows(QModelIndex(), m_shown, total - 1);
+    m_shown = total;
+    endInsertRows();
 }
+
+int TLinkRowModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shown; }
 
 int TLinkRowModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant TLinkRowModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_checker->rows().size())
+    if (!index.isValid() || index.row() >= m_shown)
         return QVariant();
     const TLinkCheckRow &row = m_checker->rows().at(index.row());
     switch (role) {
