@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -163,6 +164,9 @@ TSZMain::TSZMain(QWidget *parent, const QString &startFolder)
         if (i >= 0 && i < m_actionItems.size())
             m_actionItems.at(i)->setChecked(true);
     });
+    m_runFlush = new QTimer(this);
+    m_runFlush->setInterval(100);
+    connect(m_runFlush, &QTimer::timeout, this, &TSZMain::flushRunEvents);
     connect(StartBtn, &QPushButton::clicked, this, &TSZMain::Start);
     connect(CancelBtn, &QPushButton::clicked, this, &TSZMain::Cancel);
     connect(SubFolderBtn, &QToolButton::toggled, this, [this]() {
@@ -425,35 +429,26 @@ void TSZMain::Start()
     if (shrinkSteps(run->action).replaceCode)
         run->codeList = ShrinkerSettings::loadCodeReplacementList();
     run->cancel = &m_cancelRun;
-    QPointer<TSZMain> self(this);
-    run->onStatus = [self](const QString &text) {
-        QMetaObject::invokeMethod(qApp, [self, text]() {
-            if (self)
-                self->setStatus(text);
-        });
+    // The run's news wait in a queue that the window shows every 100 ms: a
+    // repaint per file would cost more than the file. The window outlives
+    // the run (closing waits for it), so the worker may use it.
+    const auto post = [this](RunEvent event) {
+        QMutexLocker lock(&m_runMutex);
+        m_runEvents.append(std::move(event));
     };
-    run->onRowStarted = [self](const TShrinkRow &row) {
-        QMetaObject::invokeMethod(qApp, [self, row]() {
-            if (self)
-                self->addResultRow(row);
-        });
-    };
-    run->onRowFinished = [self](const TShrinkRow &row) {
-        QMetaObject::invokeMethod(qApp, [self, row]() {
-            if (self)
-                self->finishResultRow(row);
-        });
-    };
-    run->onDone = [self](const QList<TShrinkRow> &rows) {
-        QMetaObject::invokeMethod(qApp, [self, rows]() {
-            if (self)
-                self->addTotals(rows);
-        });
-    };
-    // Boxes show on the GUI thread while the run waits for the answer.
-    run->showMessage = [](const QString &text, int kind) {
+    run->onStatus = [post](const QString &text) { post({ RunEvent::Status, {}, text, {} }); };
+    run->onRowStarted = [post](const TShrinkRow &row) { post({ RunEvent::Started, row, {}, {} }); };
+    run->onRowFinished = [post](const TShrinkRow &row) { post({ RunEvent::Finished, row, {}, {} }); };
+    run->onDone = [post](const QList<TShrinkRow> &rows) { post({ RunEvent::Done, {}, {}, rows }); };
+    // Boxes show on the GUI thread, after the rows before them, while the run waits for the answer.
+    run->showMessage = [this](const QString &text, int kind) {
         QMetaObject::invokeMethod(
-            qApp, [text, kind]() { WMsgBox(text, QString(), kind, mbOK); }, Qt::BlockingQueuedConnection);
+            this,
+            [this, text, kind]() {
+                flushRunEvents();
+                WMsgBox(text, QString(), kind, mbOK);
+            },
+            Qt::BlockingQueuedConnection);
     };
 
     m_cancelRun = false;
@@ -464,6 +459,7 @@ void TSZMain::Start()
     Progress->setValue(0);
     setLocked(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_runFlush->start();
     m_runThread = QThread::create([run, paths]() { run->run(paths); });
     connect(m_runThread, &QThread::finished, this, &TSZMain::runDone);
     m_runThread->start();
@@ -478,8 +474,35 @@ void TSZMain::Cancel()
     setStatus(QStringLiteral("Abbruch nach der aktuellen Datei..."));
 }
 
+void TSZMain::flushRunEvents()
+{
+    QList<RunEvent> events;
+    {
+        QMutexLocker lock(&m_runMutex);
+        events.swap(m_runEvents);
+    }
+    for (const RunEvent &e : events) {
+        switch (e.kind) {
+        case RunEvent::Status:
+            setStatus(e.text);
+            break;
+        case RunEvent::Started:
+            addResultRow(e.row);
+            break;
+        case RunEvent::Finished:
+            finishResultRow(e.row);
+            break;
+        case RunEvent::Done:
+            addTotals(e.rows);
+            break;
+        }
+    }
+}
+
 void TSZMain::runDone()
 {
+    m_runFlush->stop();
+    flushRunEvents();
     m_runThread->deleteLater();
     m_runThread = nullptr;
     QApplication::restoreOverrideCursor();
@@ -496,7 +519,6 @@ void TSZMain::addResultRow(const TShrinkRow &row)
     item->setData(0, kPathRole, row.path);
     for (int c = 1; c < 6; ++c)
         item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    LV->scrollToItem(item);
 }
 
 void TSZMain::finishResultRow(const TShrinkRow &row)
@@ -595,10 +617,7 @@ void TSZMain::openInEditor(const QString &path) { TSourceCodeWnd::editFile(this,
 
 void TSZMain::openWithDefault(const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
-void TSZMain::showHelp()
-{
-    HelpWindow::showTopic(HelpTopics::kTools);
-}
+void TSZMain::showHelp() { HelpWindow::showTopic(HelpTopics::kTools); }
 
 void TSZMain::fileListMenu(const QPoint &pos)
 {

@@ -4,6 +4,7 @@
 #include "metatags/ShrinkerRun.h"
 
 #include <QDialog>
+#include <QMutex>
 
 #include <atomic>
 #include <memory>
@@ -18,6 +19,7 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QThread;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -71,6 +73,7 @@ private:
     void setStatus(const QString &text);
     void showFileCount();
     void runDone();
+    void flushRunEvents();
     void addResultRow(const TShrinkRow &row);
     void finishResultRow(const TShrinkRow &row);
     void addTotals(const QList<TShrinkRow> &rows);
@@ -84,7 +87,25 @@ private:
     void treeSelected();
     void stopReading();
 
+    // What the run reports, queued by the worker for the GUI thread.
+    struct RunEvent
+    {
+        enum Kind
+        {
+            Status,
+            Started,
+            Finished,
+            Done
+        } kind;
+        TShrinkRow row;
+        QString text;
+        QList<TShrinkRow> rows;
+    };
+
     TShrinkerOptions m_options;
+    QMutex m_runMutex;
+    QList<RunEvent> m_runEvents;
+    QTimer *m_runFlush = nullptr;
     QString m_folder;
     QString m_startFolder;
     bool m_handedOver = false;
