@@ -1,6 +1,7 @@
 #include "SiteServer.h"
 #include "TestSupport.h"
 
+#include "linkcheck/LinkCheckExport.h"
 #include "linkcheck/LinkChecker.h"
 #include "linkcheck/LinkExtractor.h"
 #include "linkcheck/SiteScanner.h"
@@ -310,4 +311,43 @@ TEST_F(SiteScannerTest, ParallelDownloadsFetchEachPageOnce)
     EXPECT_EQ(pages.size(), 120);
     EXPECT_EQ(QSet<QString>(pages.begin(), pages.end()).size(), 120);
     EXPECT_EQ(site.requests().size(), 120);
+}
+
+TEST(LinkCheckExport, LocalFilesStayInTheWebFolder)
+{
+    QTemporaryDir root;
+    writePage(root.path(), QStringLiteral("site/index.html"), QStringLiteral("start"));
+    writePage(root.path(), QStringLiteral("site/über/seite.htm"), QStringLiteral("seite"));
+    writePage(root.path(), QStringLiteral("geheim.html"), QStringLiteral("outside"));
+    const QString folder = root.filePath(QStringLiteral("site"));
+    const QString site = QStringLiteral("http://example.invalid/web/start.html"); // a start page: its folder counts
+    const struct
+    {
+        const char *url;
+        const char *file; // relative to the web folder; nullptr: none
+    } cases[] = {
+        {"http://example.invalid/web/", "index.html"},
+        {"http://EXAMPLE.invalid:80/web/%C3%BCber/seite.htm", "über/seite.htm"},
+        {"http://example.invalid/web/%2e%2e/geheim.html", nullptr},
+        {"http://example.invalid/web/..%2Fgeheim.html", nullptr},
+        {"http://example.invalid/other/index.html", nullptr},
+        {"https://example.invalid/web/", nullptr},
+        {"http://example.invalid:8080/web/", nullptr},
+        {"http://example.invalid/web/fehlt.html", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString expected = c.file ? QDir(folder).filePath(QString::fromUtf8(c.file)) : QString();
+        EXPECT_EQ(LinkCheckExport::localFileFor(QString::fromLatin1(c.url), site, folder), expected) << c.url;
+    }
+}
+
+TEST(LinkCheckExport, CsvCellsAreQuotedAndNeverFormulas)
+{
+    LinkCheckExport::Row r;
+    r.row = {QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("Error"), QStringLiteral("-1, \"zwei\"\ndrei"),
+             TLinkRowKind::Error};
+    r.occurrences = {{QStringLiteral("u"), QString(), QStringLiteral("@page"), QStringLiteral("+x"), 7}};
+    const QByteArray csv = LinkCheckExport::toCsv({r}, false);
+    EXPECT_EQ(csv, QByteArray("URL,Status,Typ,FromUrl,Zeile\r\n"
+                              "\"'=HYPERLINK(\"\"x\"\")\",Error,\"'-1, \"\"zwei\"\"\ndrei\",'@page,7\r\n"));
 }
