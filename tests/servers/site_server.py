@@ -88,6 +88,13 @@ def make_handler(args, redirects, statuses, delays, no_head, log_lock):
                 return True
             if args.generate and path.startswith("/gen/"):
                 name = path[len("/gen/"):] or "p0.html"
+                # The style sheet and logo every generated page links to.
+                if name == "style.css":
+                    self.answer(200, b"body { margin: 1em; }\n", [("Content-Type", "text/css")])
+                    return True
+                if name == "img/logo.png":
+                    self.answer(200, b"\x89PNG\r\n\x1a\n", [("Content-Type", "image/png")])
+                    return True
                 if name.startswith("p") and name.endswith(".html") and name[1:-5].isdigit():
                     i = int(name[1:-5])
                     if i < args.generate:
