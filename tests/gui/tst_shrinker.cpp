@@ -167,6 +167,42 @@ private slots:
         QVERIFY(!w.isVisible());
     }
 
+    void droppedFilesAndFolders()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        write(root + QStringLiteral("/a.HTM"), "a");
+        write(root + QStringLiteral("/notes.txt"), "n");
+        write(root + QStringLiteral("/keep.txt"), "k");
+        write(root + QStringLiteral("/drop/x.html"), "x");
+        write(root + QStringLiteral("/late.htm"), "l");
+        write(root + QStringLiteral("/more/y.html"), "y");
+        write(root + QStringLiteral("/more/a.HTM"), "a");
+        TSZMain w(nullptr, root + QStringLiteral("/drop"));
+        QSignalSpy read(&w, &TSZMain::folderRead);
+        w.show();
+        QVERIFY(read.wait(10000));
+        auto *sub = w.findChild<QToolButton *>(QStringLiteral("SubFolderBtn"));
+        sub->setChecked(true);
+        QVERIFY(read.wait(10000));
+
+        msgBoxes().answers = { mrNo, mrYes };
+        w.dropPaths({ root + QStringLiteral("/a.HTM"), root + QStringLiteral("/notes.txt"),
+            root + QStringLiteral("/keep.txt"), root + QStringLiteral("/more"),
+            root + QStringLiteral("/late.htm") });
+        QVERIFY(read.wait(10000));
+        // Dropped files join the list, checked; the folder's files too, each file once;
+        // what follows the folder is ignored.
+        QCOMPARE(column(files(w), 0), (QStringList { "x.html", "a.HTM", "keep.txt", "a.HTM", "y.html" }));
+        QCOMPARE(msgBoxes().shown.size(), 2);
+        QCOMPARE(msgBoxes().shown.first().text,
+            root + QStringLiteral("/notes.txt ist keine HTML-Datei. Trotzdem verwenden?"));
+        QVERIFY(!sub->isEnabled());
+        QVERIFY(!sub->isChecked());
+        for (int i = 1; i < 5; ++i)
+            QCOMPARE(files(w)->topLevelItem(i)->checkState(0), Qt::Checked);
+    }
+
     void codeListDialog()
     {
         QTemporaryDir dir;

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -256,17 +257,15 @@ void TSZMain::createMenus(QMenuBar *bar)
 void TSZMain::AddFile(const QString &path)
 {
     m_handedOver = true;
-    const TShrinkerFile file = ShrinkerFolder::describe(path);
-    for (int i = 0; i < ShellListView->topLevelItemCount(); ++i) {
-        if (ShellListView->topLevelItem(i)->data(0, kPathRole).toString() == file.path)
-            return; // each file once
-    }
-    addFileItem(file, true);
+    addFileItem(ShrinkerFolder::describe(path), true);
     updateButtons();
 }
 
 void TSZMain::addFileItem(const TShrinkerFile &file, bool checked)
 {
+    if (m_listed.contains(file.path))
+        return; // each file once
+    m_listed.insert(file.path);
     const QLocale locale;
     auto *item = new QTreeWidgetItem(ShellListView,
         { file.name, locale.toString(file.modified, QLocale::ShortFormat),
@@ -317,11 +316,14 @@ void TSZMain::stopReading()
     m_readThread = nullptr;
 }
 
-void TSZMain::readFolder(const QString &folder, bool checked)
+void TSZMain::readFolder(const QString &folder, bool checked, bool clear)
 {
     stopReading();
     m_folder = folder;
-    ShellListView->clear();
+    if (clear) {
+        ShellListView->clear();
+        m_listed.clear();
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const quint64 generation = ++m_readGeneration;
     m_cancelRead = std::make_shared<std::atomic_bool>(false);
@@ -593,13 +595,17 @@ void TSZMain::dropEvent(QDropEvent *event)
 
 void TSZMain::dropPaths(const QStringList &paths)
 {
-    SubFolderBtn->setChecked(false);
+    {
+        // Released without reading the folder again.
+        const QSignalBlocker quiet(SubFolderBtn);
+        SubFolderBtn->setChecked(false);
+    }
     SubFolderBtn->setEnabled(false);
     for (const QString &path : paths) {
         if (hasHtmlSuffix(path)) {
             addFileItem(ShrinkerFolder::describe(path), true);
         } else if (QFileInfo(path).isDir()) {
-            readFolder(path, true);
+            readFolder(path, true, false); // added to what was dropped before
             m_folder.clear();
             return;
         } else if (WMsgBox(path + QStringLiteral(" ist keine HTML-Datei. Trotzdem verwenden?"), QString(),

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QMutex>
+#include <QSet>
 
 #include <atomic>
 #include <memory>
@@ -48,7 +49,9 @@ public:
     QString currentFolder() const { return m_folder; }
 
     // Reads a folder into the file list, as choosing it in the tree does.
-    void readFolder(const QString &folder, bool checked);
+    void readFolder(const QString &folder, bool checked, bool clear = true);
+    // What dropping these paths from the desktop does.
+    void dropPaths(const QStringList &paths);
     // Starts the action chosen in the drop-down on the checked files.
     void Start();
     void Cancel();
@@ -78,7 +81,6 @@ private:
     void finishResultRow(const TShrinkRow &row);
     void addTotals(const QList<TShrinkRow> &rows);
     void setAllChecks(int mode); // 0 clear, 1 set, 2 invert
-    void dropPaths(const QStringList &paths);
     void openInEditor(const QString &path);
     void openWithDefault(const QString &path);
     void showHelp();
@@ -107,6 +109,7 @@ private:
     QList<RunEvent> m_runEvents;
     QTimer *m_runFlush = nullptr;
     QString m_folder;
+    QSet<QString> m_listed; // the paths in the file list
     QString m_startFolder;
     bool m_handedOver = false;
     bool m_shownOnce = false;
