@@ -32,6 +32,13 @@ run_shrink() {
     rm -rf "$work/a" && cp -r "$work/corpus" "$work/a"
     measure "$@" "$bin/velmara-cli" shrink --action 3 "$work/a"/*
 }
+# The window: its own clock from "Start" to the end of the run; cpu of the whole process.
+run_window() {
+    rm -rf "$work/w" && cp -r "$work/corpus" "$work/w"
+    local out
+    out=$({ time "$bin/bench_shrinkerwindow" "$work/w" > "$work/wout" 2>/dev/null; } 2>&1 || true)
+    awk -v wall="$(tail -1 "$work/wout")" '{ printf "%.4f %.4f\n", wall, $2 + $3 }' <<<"$out"
+}
 run_minify() {
     rm -rf "$work/m" && mkdir "$work/m"
     measure env "$@" minify -r -o "$work/m/" "$work/corpus/"
@@ -44,12 +51,16 @@ best_of() { # command...; prints the best wall and the best cpu time
 }
 
 shrink=$(best_of run_shrink)
+window=""
+[ -x "$bin/bench_shrinkerwindow" ] && window=$(best_of run_window)
 minify_all=$(best_of run_minify GOMAXPROCS=0)
 minify_one=$(best_of run_minify GOMAXPROCS=1)
 nosync=""
 command -v eatmydata >/dev/null && nosync=$(best_of run_shrink eatmydata)
 
-awk -v bytes="$bytes" -v files="$files" -v s="$shrink" -v ma="$minify_all" -v m1="$minify_one" -v ns="$nosync" '
+shrunk=$(cat "$work/a"/* | wc -c)
+minified=$(find "$work/m" -type f -exec cat {} + | wc -c)
+awk -v bytes="$bytes" -v files="$files" -v s="$shrink" -v w="$window" -v sb="$shrunk" -v mb="$minified" -v ma="$minify_all" -v m1="$minify_one" -v ns="$nosync" '
 function rate(t) { return t > 0 ? bytes / 1e6 / t : 0 }
 function row(name, pair,   p) {
     split(pair, p, " ")
@@ -58,10 +69,13 @@ function row(name, pair,   p) {
 BEGIN {
     printf "corpus: %d files, %.1f MB\n", files, bytes / 1e6
     row("velmara-cli shrink --action 3", s)
+    if (w != "") row("shrinker window, action 3 (cpu: process)", w)
     if (ns != "") row("velmara-cli shrink --action 3 (no sync)", ns)
     row("minify (all cores)", ma)
     row("minify (GOMAXPROCS=1)", m1)
     split(s, S, " "); split(ma, A, " "); split(m1, O, " ")
+    if (w != "") { split(w, W, " "); printf "window / cli time: %.2fx (goal <= 1.2)\n", W[1] / S[1] }
+    printf "output size: shrink %.1f%%, minify %.1f%% of the input (minify/shrink size ratio %.2f)\n", sb * 100 / bytes, mb * 100 / bytes, mb / sb
     printf "speed shrink / minify, wall: %.2fx (all cores) %.2fx (one core); cpu: %.2fx\n", A[1] / S[1], O[1] / S[1], O[2] / S[2]
     if (ns != "") { split(ns, N, " "); printf "speed shrink (no sync) / minify, wall: %.2fx (all cores) %.2fx (one core); cpu: %.2fx\n", A[1] / N[1], O[1] / N[1], O[2] / N[2] }
 }'

@@ -35,3 +35,12 @@ LastUpdate=$(( $(date +%s) / 86400 + 25569 )).0"
 # The main window with an open project after a finished run against a local server.
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_mainscreen" > /dev/null
 echo "$out/project-after-run.png"
+
+# The tool windows with content: the link checker after a scan of the fixture
+# site, the shrinker after a run, the source editor with a page.
+for t in tst_linkchecker tst_shrinker tst_sourcecode; do
+    QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/$t" > /dev/null
+done
+echo "$out/linkchecker.png"
+echo "$out/shrinker.png"
+echo "$out/source-editor.png"

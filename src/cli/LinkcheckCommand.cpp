@@ -1,48 +1,76 @@
 #include "cli/CliCommand.h"
 
+#include "linkcheck/LinkCheckExport.h"
 #include "linkcheck/LinkChecker.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
 
+const char *const kUsage = "usage: velmara-cli linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N] "
+                           "[--export FILE.csv|FILE.json] [--site-folder DIR]";
+
+bool takeNumber(const QStringList &args, int &i, int minimum, int &value)
+{
+    if (i + 1 >= args.size())
+        return false;
+    bool ok = false;
+    value = args.at(++i).toInt(&ok);
+    return ok && value >= minimum;
+}
+
 int runLinkcheck(const QStringList &args)
 {
     QString url;
+    QString exportPath;
+    QString siteFolder;
     bool json = false;
     bool showLog = false;
-    for (const QString &a : args) {
+    bool anchors = false;
+    int timeout = LinkChecker::kDefaultTimeout;
+    int retries = LinkChecker::kDefaultRetries;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        bool ok = true;
         if (a == QLatin1String("--json")) {
             json = true;
         } else if (a == QLatin1String("--log")) {
             showLog = true;
+        } else if (a == QLatin1String("--anchors")) {
+            anchors = true;
+        } else if (a == QLatin1String("--timeout")) {
+            ok = takeNumber(args, i, 1, timeout);
+        } else if (a == QLatin1String("--retries")) {
+            ok = takeNumber(args, i, 0, retries);
+        } else if (a == QLatin1String("--export") && i + 1 < args.size()) {
+            exportPath = args.at(++i);
+        } else if (a == QLatin1String("--site-folder") && i + 1 < args.size()) {
+            siteFolder = args.at(++i);
+            ok = QFileInfo(siteFolder).isDir();
         } else if (a.startsWith(QLatin1String("--")) || !url.isEmpty()) {
-            cliErr(QStringLiteral("linkcheck: unexpected argument ") + a);
-            return cliBadInput;
+            ok = false;
         } else {
             url = a;
         }
+        if (!ok) {
+            cliErr(QStringLiteral("linkcheck: bad argument ") + a);
+            cliErr(QString::fromLatin1(kUsage));
+            return cliBadInput;
+        }
     }
     if (!LinkChecker::canStart(url)) {
-        cliErr(QStringLiteral("usage: velmara-cli linkcheck URL [--json] [--log]"));
+        cliErr(QString::fromLatin1(kUsage));
         return cliBadInput;
     }
 
     LinkChecker checker;
-    int errors = 0;
-    QObject::connect(&checker, &LinkChecker::rowAdded, [&](const TLinkCheckRow &row) {
-        if (row.status == QLatin1String("Error"))
-            ++errors;
-        if (json) {
-            const QJsonObject o{{QStringLiteral("URL"), row.url}, {QStringLiteral("Status"), row.status},
-                                {QStringLiteral("Typ"), row.type}};
-            cliOutRaw(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
-        } else {
-            cliOut(row.url + QLatin1Char('\t') + row.status + QLatin1Char('\t') + row.type);
-        }
-    });
+    checker.setCheckAnchors(anchors);
+    checker.setTimeOut(timeout);
+    checker.setRetries(retries);
     if (showLog)
         QObject::connect(&checker, &LinkChecker::logLine, [](const QString &line) { cliErr(line); });
     QObject::connect(&checker, &LinkChecker::busyChanged, [](bool busy) {
@@ -53,19 +81,54 @@ int runLinkcheck(const QStringList &args)
         return cliBadInput;
     QCoreApplication::exec();
 
-    const int rows = int(checker.rows().size());
+    // Rows are printed once the scan is over: only then is known where each link is written.
+    QList<int> all;
+    for (int i = 0; i < checker.rows().size(); ++i)
+        all.append(i);
+    const bool withFile = !siteFolder.isEmpty();
+    const QList<LinkCheckExport::Row> rows = LinkCheckExport::collect(checker, all, url, siteFolder);
+    for (const LinkCheckExport::Row &r : rows) {
+        if (json) {
+            QJsonObject o{{QStringLiteral("URL"), r.row.url},
+                          {QStringLiteral("Status"), r.row.status},
+                          {QStringLiteral("Typ"), r.row.type}};
+            QStringList pages;
+            for (const TLinkOccurrence &occ : r.occurrences) {
+                if (!pages.contains(occ.FromUrl))
+                    pages.append(occ.FromUrl);
+            }
+            o.insert(QStringLiteral("FromUrl"), QJsonArray::fromStringList(pages));
+            if (withFile)
+                o.insert(QStringLiteral("FromFile"), r.fromFile);
+            cliOutRaw(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+        } else {
+            cliOut(r.row.url + QLatin1Char('\t') + r.row.status + QLatin1Char('\t') + r.row.type);
+        }
+    }
+    if (!exportPath.isEmpty()) {
+        QString error;
+        if (!LinkCheckExport::write(exportPath, rows, withFile, &error)) {
+            cliErr(QStringLiteral("linkcheck: cannot write ") + exportPath + QStringLiteral(": ") + error);
+            return cliFailed;
+        }
+    }
+
+    const int count = int(checker.rows().size());
+    const int errors = checker.errorCount();
     if (json) {
-        const QJsonObject summary{{QStringLiteral("rows"), rows}, {QStringLiteral("errors"), errors}};
+        const QJsonObject summary{{QStringLiteral("rows"), count}, {QStringLiteral("errors"), errors}};
         cliOutRaw(QJsonDocument(summary).toJson(QJsonDocument::Compact) + '\n');
     } else {
-        cliOut(QStringLiteral("%1 Zeile(n), %2 Fehler").arg(rows).arg(errors));
+        cliOut(QStringLiteral("%1 Zeile(n), %2 Fehler").arg(count).arg(errors));
     }
     return errors > 0 ? cliFailed : cliOk;
 }
 
 const CliRegistrar registrar({
     QStringLiteral("linkcheck"),
-    QStringLiteral("linkcheck URL [--json] [--log]   crawl a site and list its links (URL, Status, Typ)"),
+    QStringLiteral("linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N]\n"
+                   "          [--export FILE.csv|FILE.json] [--site-folder DIR]\n"
+                   "                                  crawl a site and list its links (URL, Status, Typ, FromUrl)"),
     runLinkcheck,
 });
 

@@ -1,9 +1,28 @@
 #include "cli/CliCommand.h"
 
+#include "metatags/ShrinkerFolder.h"
 #include "metatags/ShrinkerRun.h"
 #include "metatags/ShrinkerSettings.h"
 
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
+
+const char *const kUsage = "usage: velmara-cli shrink --action 0..6 [--ignore-meta] [--bak] [--replace-list FILE.ini] "
+                           "[--json] [--folder DIR [--subfolders]] [FILE...]";
+
+QJsonObject rowJson(const TShrinkRow &row)
+{
+    QJsonObject o{{QStringLiteral("fileName"), row.fileName},   {QStringLiteral("path"), row.path},
+                  {QStringLiteral("oldSize"), row.oldSize},      {QStringLiteral("newSize"), row.newSize},
+                  {QStringLiteral("saving"), row.saving},        {QStringLiteral("specialChars"), row.specialChars},
+                  {QStringLiteral("htmlCode"), row.htmlCode}};
+    if (!row.error.isEmpty())
+        o.insert(QStringLiteral("error"), row.error);
+    return o;
+}
 
 QString rowLine(const QStringList &cells)
 {
@@ -15,6 +34,9 @@ int runShrink(const QStringList &args)
     ShrinkerRun run;
     bool haveAction = false;
     QString listPath;
+    QString folder;
+    bool subfolders = false;
+    bool json = false;
     QStringList files;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -32,6 +54,12 @@ int runShrink(const QStringList &args)
             run.createBak = true;
         } else if (a == QLatin1String("--replace-list") && i + 1 < args.size()) {
             listPath = args.at(++i);
+        } else if (a == QLatin1String("--json")) {
+            json = true;
+        } else if (a == QLatin1String("--folder") && i + 1 < args.size()) {
+            folder = args.at(++i);
+        } else if (a == QLatin1String("--subfolders")) {
+            subfolders = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             cliErr(QStringLiteral("shrink: unknown option ") + a);
             return cliBadInput;
@@ -39,14 +67,43 @@ int runShrink(const QStringList &args)
             files.append(a);
         }
     }
-    if (!haveAction || files.isEmpty()) {
-        cliErr(QStringLiteral("usage: velmara-cli shrink --action 0..6 [--ignore-meta] [--bak] [--replace-list FILE.ini] FILE..."));
+    if (!folder.isEmpty()) {
+        if (!QFileInfo(folder).isDir()) {
+            cliErr(QStringLiteral("shrink: no folder ") + folder);
+            return cliBadInput;
+        }
+        for (const TShrinkerFile &f : ShrinkerFolder::list(folder, subfolders))
+            files.append(f.path);
+    }
+    if (!haveAction || (files.isEmpty() && folder.isEmpty()) || (subfolders && folder.isEmpty())) {
+        cliErr(QString::fromLatin1(kUsage));
         return cliBadInput;
     }
+    files = ShrinkerRun::withoutRepeats(files);
     if (shrinkSteps(run.action).replaceCode)
         run.codeList = ShrinkerSettings::loadCodeReplacementList(listPath);
 
     const QLocale locale;
+    if (json) {
+        // The run's box goes to stderr; stdout stays JSON.
+        run.showMessage = [](const QString &text, int) { cliErr(text); };
+        QList<TShrinkRow> rows;
+        bool failed = false;
+        for (const QString &file : files) {
+            rows.append(run.processFile(file));
+            failed |= !rows.last().error.isEmpty();
+            cliOutRaw(QJsonDocument(rowJson(rows.last())).toJson(QJsonDocument::Compact) + '\n');
+        }
+        const TShrinkTotals t = shrinkTotals(rows);
+        const QJsonObject totals{{QStringLiteral("files"), t.files},
+                                 {QStringLiteral("oldSize"), t.oldSize},
+                                 {QStringLiteral("newSize"), t.newSize},
+                                 {QStringLiteral("saving"), t.saving},
+                                 {QStringLiteral("specialChars"), t.specialChars},
+                                 {QStringLiteral("htmlCode"), t.htmlCode}};
+        cliOutRaw(QJsonDocument(QJsonObject{{QStringLiteral("totals"), totals}}).toJson(QJsonDocument::Compact) + '\n');
+        return failed ? cliFailed : cliOk;
+    }
     cliOut(rowLine({QStringLiteral("Dateiname"), QStringLiteral("Größe"), QStringLiteral("Neue Größe"),
                     QStringLiteral("Einsparung %"), QStringLiteral("Dizerareichen"), QStringLiteral("HTML-Code")}));
     QList<TShrinkRow> rows;
@@ -69,8 +126,9 @@ int runShrink(const QStringList &args)
 
 const CliRegistrar registrar({
     QStringLiteral("shrink"),
-    QStringLiteral("shrink --action 0..6 [--ignore-meta] [--bak] [--replace-list FILE.ini] FILE...   "
-                   "replace code, convert special characters, compress HTML files in place"),
+    QStringLiteral("shrink --action 0..6 [--ignore-meta] [--bak] [--replace-list FILE.ini] [--json]\n"
+                   "       [--folder DIR [--subfolders]] [FILE...]\n"
+                   "                                  replace code, convert special characters, compress HTML files in place"),
     runShrink,
 });
 

@@ -20,6 +20,7 @@ QString pageFor(int context)
         {105, QStringLiteral("planer.html")},
         {108, QStringLiteral("profile.html")},
         {110, QStringLiteral("browser.html")},
+        {kTools, QStringLiteral("werkzeuge.html")},
         {3001210, QStringLiteral("programmeinstellungen.html")},
     };
     // The controls of the two option dialogs share their dialog's page.

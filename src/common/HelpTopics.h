@@ -7,6 +7,8 @@
 namespace HelpTopics {
 
 inline constexpr int kContents = 0;
+// The tools page: the shrinker's "Wie nutze ich das Programm?".
+inline constexpr int kTools = 460;
 
 // The page of a context number; the contents page for an unknown number.
 QString pageFor(int context);

@@ -1,44 +1,106 @@
 #include "linkcheck/LinkChecker.h"
 
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+QString withFragment(const QString &url, const QString &fragment)
+{
+    QUrl u(url);
+    u.setFragment(fragment, QUrl::DecodedMode);
+    return u.toString(QUrl::FullyEncoded);
+}
+
+QString anchorMessage(const QString &url) { return QStringLiteral("Anker nicht gefunden -> ") + url; }
+
+} // namespace
+
 LinkChecker::LinkChecker(QObject *parent)
     : QObject(parent)
 {
     connect(&m_scanner, &SiteScanner::linkFound, this, [this](TLinkFound *link) {
-        if (link->UrlFound.startsWith(m_prefix))
-            addRow(link->UrlFound, QStringLiteral("OK"), link->TypeLink);
+        if (m_recheck.row >= 0)
+            link->FollowIfHtmlLink = false;
+        else if (inSite(link->UrlFound))
+            addRow(link->UrlFound, QStringLiteral("OK"), link->TypeLink, TLinkRowKind::Link);
         else
             link->FollowIfHtmlLink = false;
     });
+    connect(&m_scanner, &SiteScanner::occurrence, this, [this](const TLinkOccurrence &o) {
+        if (m_recheck.row < 0)
+            m_occurrences[o.Url].append(o);
+    });
     connect(&m_scanner, &SiteScanner::pageReceived, this,
-            [this](const QString &hostName, const QString &url, const QByteArray &, const QByteArray &) {
-                addRow(url, hostName, QString());
-            });
+        [this](const QString &hostName, const QString &url, const QByteArray &, const QByteArray &) {
+            if (m_recheck.row < 0)
+                addRow(url, hostName, QString(), TLinkRowKind::Page);
+        });
+    connect(&m_scanner, &SiteScanner::anchorsFound, this,
+        [this](const QString &url, const QSet<QString> &anchors) { m_anchors.insert(url, anchors); });
+    connect(&m_scanner, &SiteScanner::redirected, this,
+        [this](const QString &from, const QString &to) { m_redirects.insert(from, to); });
     connect(&m_scanner, &SiteScanner::error, this, [this](const QString &url, int, const QString &errorMsg) {
-        addRow(url, QStringLiteral("Error"), errorMsg + QStringLiteral(" -> ") + url);
+        // A page that fails now has no anchors to check against.
+        m_anchors.remove(url);
+        const QString message = errorMsg + QStringLiteral(" -> ") + url;
+        if (m_recheck.row >= 0) {
+            m_recheck.failed = true;
+            m_recheck.message = message;
+            return;
+        }
+        addRow(url, QStringLiteral("Error"), message, TLinkRowKind::Error);
+    });
+    connect(&m_scanner, &SiteScanner::fetchStarted, this, [this](const QString &url) {
+        m_loading = url;
+        emit progress();
     });
     connect(&m_scanner, &SiteScanner::log, this, &LinkChecker::logLine);
     connect(&m_scanner, &SiteScanner::working, this, [this](bool working) {
         if (!working)
-            setBusy(false);
+            scanEnded();
     });
 }
 
-bool LinkChecker::canStart(const QString &urlText)
+bool LinkChecker::canStart(const QString &urlText) { return urlText.trimmed().size() > 7; }
+
+QString LinkChecker::prefixOf(const QString &urlText)
 {
-    return urlText.trimmed().size() > 7;
+    const QString lower = urlText.trimmed().toLower();
+    const QUrl url(lower);
+    return url.isValid() ? url.toString(QUrl::FullyEncoded) : lower;
+}
+
+bool LinkChecker::isFreeFragment(const QString &fragment)
+{
+    return fragment.isEmpty() || fragment.compare(QLatin1String("top"), Qt::CaseInsensitive) == 0
+        || fragment.startsWith(QLatin1String(":~:"));
+}
+
+void LinkChecker::startScanner(const QString &url, int depth)
+{
+    m_scanner.setConcurrentDownloads(1);
+    m_scanner.setDepthSearchLevel(depth);
+    m_scanner.setTypeFilter(
+        { QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("php"), QStringLiteral("phtml") });
+    m_scanner.setTypeFilterEnabled(true);
+    m_scanner.setCheckOtherLinks(true);
+    m_scanner.setTimeOut(m_timeout);
+    m_scanner.setRetries(m_retries);
+    m_scanner.setStartingUrl(url);
 }
 
 bool LinkChecker::start(const QString &urlText)
 {
     if (m_busy)
         return false;
-    m_scanner.setConcurrentDownloads(1);
-    m_scanner.setDepthSearchLevel(99);
-    m_scanner.setTypeFilter({QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("php"),
-                             QStringLiteral("phtml")});
-    m_scanner.setTypeFilterEnabled(true);
-    m_prefix = urlText.trimmed().toLower();
-    m_scanner.setStartingUrl(m_prefix);
+    m_prefix = prefixOf(urlText);
+    startScanner(m_prefix, 99);
+    m_anchors.clear();
+    m_redirects.clear();
+    m_anchorRowKeys.clear();
+    m_recheck = Recheck();
     setBusy(true);
     if (!m_scanner.start()) {
         setBusy(false);
@@ -47,15 +109,144 @@ bool LinkChecker::start(const QString &urlText)
     return true;
 }
 
-void LinkChecker::stop()
+bool LinkChecker::recheck(int row)
 {
-    m_scanner.stop();
+    if (m_busy || row < 0 || row >= m_rows.size())
+        return false;
+    QUrl url(m_rows.at(row).url);
+    Recheck r;
+    r.row = row;
+    if (m_rows.at(row).kind == TLinkRowKind::Anchor && url.hasFragment())
+        r.fragment = url.fragment(QUrl::FullyDecoded);
+    url.setFragment(QString());
+    r.url = url.toString(QUrl::FullyEncoded);
+    startScanner(r.url, 0);
+    m_recheck = r;
+    setBusy(true);
+    if (!m_scanner.start()) {
+        m_recheck = Recheck();
+        setBusy(false);
+        return false;
+    }
+    return true;
 }
 
-void LinkChecker::addRow(const QString &url, const QString &status, const QString &type)
+void LinkChecker::stop() { m_scanner.stop(); }
+
+void LinkChecker::scanEnded()
 {
-    m_rows.append({url, status, type});
+    m_loading.clear();
+    if (m_recheck.row >= 0)
+        finishRecheck();
+    else if (m_checkAnchors)
+        checkAnchorsOfScan();
+    emit progress();
+    setBusy(false);
+}
+
+QString LinkChecker::finalUrl(const QString &url) const
+{
+    QString at = url;
+    for (int hops = 0; hops < 32 && m_redirects.contains(at); ++hops)
+        at = m_redirects.value(at);
+    return at;
+}
+
+bool LinkChecker::anchorMissing(const QString &url, const QString &fragment) const
+{
+    const auto page = m_anchors.constFind(finalUrl(url));
+    return page != m_anchors.constEnd() && !page->contains(fragment);
+}
+
+void LinkChecker::checkAnchorsOfScan()
+{
+    // Occurrences in the order their pages were read, so the rows come out stable.
+    QList<const TLinkOccurrence *> all;
+    for (auto it = m_occurrences.cbegin(); it != m_occurrences.cend(); ++it) {
+        for (const TLinkOccurrence &o : it.value())
+            all.append(&o);
+    }
+    std::stable_sort(all.begin(), all.end(), [this](const TLinkOccurrence *a, const TLinkOccurrence *b) {
+        return a->FromUrl == b->FromUrl ? a->Line < b->Line : a->FromUrl < b->FromUrl;
+    });
+    for (const TLinkOccurrence *o : all) {
+        if (o->Fragment.isNull() || isFreeFragment(o->Fragment) || !inSite(o->Url))
+            continue;
+        const QString key = withFragment(o->Url, o->Fragment);
+        if (m_anchorRowKeys.contains(key) || !anchorMissing(o->Url, o->Fragment))
+            continue;
+        m_anchorRowKeys.insert(key);
+        addRow(key, QStringLiteral("Error"), anchorMessage(key), TLinkRowKind::Anchor);
+    }
+}
+
+void LinkChecker::finishRecheck()
+{
+    const Recheck r = m_recheck;
+    m_recheck = Recheck();
+    TLinkCheckRow &row = m_rows[r.row];
+    countRow(row, -1);
+    if (r.failed) {
+        row.status = QStringLiteral("Error");
+        row.type = r.message;
+    } else if (row.kind == TLinkRowKind::Anchor && anchorMissing(r.url, r.fragment)) {
+        row.status = QStringLiteral("Error");
+        row.type = anchorMessage(row.url);
+    } else if (row.kind == TLinkRowKind::Page) {
+        row.status = QUrl(r.url).host();
+        row.type.clear();
+    } else {
+        row.status = QStringLiteral("OK");
+        row.type = QUrl(r.url).scheme();
+    }
+    countRow(row, 1);
+    emit rowChanged(r.row);
+}
+
+QList<TLinkOccurrence> LinkChecker::occurrencesOf(const TLinkCheckRow &row) const
+{
+    QUrl url(row.url);
+    const QString fragment = url.fragment(QUrl::FullyDecoded);
+    const bool anchor = row.kind == TLinkRowKind::Anchor;
+    url.setFragment(QString());
+    const QList<TLinkOccurrence> all
+        = m_occurrences.value(anchor ? url.toString(QUrl::FullyEncoded) : row.url);
+    if (!anchor)
+        return all;
+    QList<TLinkOccurrence> matching;
+    for (const TLinkOccurrence &o : all) {
+        if (o.Fragment == fragment)
+            matching.append(o);
+    }
+    return matching;
+}
+
+QStringList LinkChecker::fromUrlsOf(const TLinkCheckRow &row) const
+{
+    QStringList pages;
+    for (const TLinkOccurrence &o : occurrencesOf(row)) {
+        if (!pages.contains(o.FromUrl))
+            pages.append(o.FromUrl);
+    }
+    return pages;
+}
+
+void LinkChecker::countRow(const TLinkCheckRow &row, int delta)
+{
+    if (row.isError())
+        m_errorRows += delta;
+    else if (row.kind == TLinkRowKind::Page)
+        m_pageRows += delta;
+    else
+        m_linkRows += delta;
+}
+
+void LinkChecker::addRow(const QString &url, const QString &status, const QString &type, TLinkRowKind kind)
+{
+    m_rows.append({ url, status, type, kind });
+    countRow(m_rows.last(), 1);
     emit rowAdded(m_rows.last());
+    emit progress();
 }
 
 void LinkChecker::setBusy(bool busy)

@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +50,12 @@ void collectTree(const GumboNode *root, Result &result)
         if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
             continue;
         const GumboElement &element = node->v.element;
+        if (const GumboAttribute *id = gumbo_get_attribute(&element.attributes, "id"))
+            result.anchors.insert(QString::fromUtf8(id->value));
+        if (element.tag == GUMBO_TAG_A) {
+            if (const GumboAttribute *name = gumbo_get_attribute(&element.attributes, "name"))
+                result.anchors.insert(QString::fromUtf8(name->value));
+        }
         if (element.tag == GUMBO_TAG_BASE) {
             if (result.baseHref.isNull()) {
                 if (const GumboAttribute *a = gumbo_get_attribute(&element.attributes, "href"))
@@ -56,7 +63,8 @@ void collectTree(const GumboNode *root, Result &result)
             }
         } else if (const char *attribute = linkAttribute(QByteArray(gumbo_normalized_tagname(element.tag)))) {
             if (const GumboAttribute *a = gumbo_get_attribute(&element.attributes, attribute))
-                result.links.append({QString::fromUtf8(a->value), QString::fromLatin1(attribute)});
+                result.links.append({QString::fromUtf8(a->value), QString::fromLatin1(attribute),
+                                     int(element.start_pos.line)});
         }
         for (unsigned i = element.children.length; i-- > 0;)
             stack.push_back(static_cast<const GumboNode *>(element.children.data[i]));
@@ -127,10 +135,16 @@ Result scanTags(const QByteArray &html, int *depth)
     std::vector<QByteArray> open;
     bool tooDeep = false;
     qsizetype i = 0;
+    // Lines are counted lazily up to each tag's start.
+    int line = 1;
+    qsizetype counted = 0;
     while (i < n) {
         const char *lt = static_cast<const char *>(std::memchr(d + i, '<', size_t(n - i)));
         if (!lt)
             break;
+        line += int(std::count(d + counted, lt, '\n'));
+        counted = lt - d;
+        const int tagLine = line;
         i = lt - d + 1;
         if (i >= n)
             break;
@@ -195,8 +209,10 @@ Result scanTags(const QByteArray &html, int *depth)
                 value = html.mid(i, end - i);
                 i = end;
             }
+            if (attr == "id" || (attr == "name" && name == "a"))
+                result.anchors.insert(decodeReferences(value));
             if (wanted && attr == wanted) {
-                result.links.append({decodeReferences(value), QString::fromLatin1(wanted)});
+                result.links.append({decodeReferences(value), QString::fromLatin1(wanted), tagLine});
                 wanted = nullptr; // the first one counts, as in the tree
             } else if (isBase && attr == "href" && result.baseHref.isNull()) {
                 result.baseHref = decodeReferences(value);

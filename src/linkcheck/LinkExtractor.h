@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // A link as written on a page, before it is resolved.
@@ -9,6 +10,7 @@ struct TPageLink
 {
     QString value;
     QString attribute; // "href" or "src"
+    int line = 0;      // 1-based line of the tag
 };
 
 // The links of an HTML page in document order (href of a, area, link; src of
@@ -22,6 +24,7 @@ struct Result
 {
     QList<TPageLink> links;
     QString baseHref; // null when the page has none
+    QSet<QString> anchors; // every id, and the name of every <a>: what a fragment may point at
     bool treeParsed = true;
 };
 

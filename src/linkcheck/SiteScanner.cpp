@@ -85,6 +85,7 @@ struct SiteScanner::Transfer
     QByteArray head;
     QByteArray statusLine;
     bool tooLarge = false;
+    bool cutAfterHeaders = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -111,6 +112,10 @@ struct SiteScannerCallbacks
     {
         auto *t = static_cast<SiteScanner::Transfer *>(user);
         const size_t len = size * count;
+        if (t->item.headersOnly) {
+            t->cutAfterHeaders = true;
+            return 0;
+        }
         if (t->body.size() + qsizetype(len) > kMaxPageBytes) {
             t->tooLarge = true;
             return 0;
@@ -321,7 +326,10 @@ void SiteScanner::startTransfer(const Pending &item)
 {
     const quint64 generation = m_generation;
     m_fetched.insert(item.url);
-    emit log(QStringLiteral("Lade ") + item.url);
+    emit log((item.check ? QStringLiteral("Prüfe ") : QStringLiteral("Lade ")) + item.url);
+    if (!alive(generation))
+        return;
+    emit fetchStarted(item.url);
     if (!alive(generation))
         return;
 
@@ -346,6 +354,8 @@ void SiteScanner::startTransfer(const Pending &item)
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &SiteScannerCallbacks::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    if (item.check && !item.headersOnly)
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     m_transfers.insert(e, t);
     curl_multi_add_handle(m_multi, e);
 }
@@ -366,13 +376,16 @@ void SiteScanner::finishTransfer(Transfer *t, int curlCode)
     const QByteArray body = t->body;
     const QByteArray statusLine = t->statusLine;
     const bool tooLarge = t->tooLarge;
+    const bool cutAfterHeaders = t->cutAfterHeaders;
     const QString errorText = QString::fromUtf8(t->errorBuffer);
     curl_easy_cleanup(t->easy);
     delete t;
     if (!alive(generation))
         return;
 
-    const auto code = CURLcode(curlCode);
+    auto code = CURLcode(curlCode);
+    if (code == CURLE_WRITE_ERROR && cutAfterHeaders)
+        code = CURLE_OK; // we stopped it ourselves once the headers were in
     const bool transient = (code != CURLE_OK && isRetryable(code)) || (code == CURLE_OK && status >= 500);
     if (transient && item.tries < m_retries) {
         emit log(QStringLiteral("Neuer Versuch: ") + item.url);
@@ -400,6 +413,15 @@ void SiteScanner::finishTransfer(Transfer *t, int curlCode)
         emit error(item.url, int(code), message);
         return;
     }
+    if (item.check && !item.headersOnly && (status == 405 || status == 501)) {
+        // HEAD refused: the headers of a GET tell the same.
+        Pending again = item;
+        again.headersOnly = true;
+        again.tries = 0;
+        m_fetched.remove(item.url);
+        m_queue.prepend(again);
+        return;
+    }
     if (status >= 400) {
         const int space = statusLine.indexOf(' ');
         const QString reason = space > 0 ? QString::fromLatin1(statusLine.mid(space + 1)) : QString::number(status);
@@ -407,11 +429,17 @@ void SiteScanner::finishTransfer(Transfer *t, int curlCode)
         return;
     }
 
+    if (item.check)
+        return;
+
     QString pageUrl = item.url;
     const QUrl finalUrl(effectiveUrl);
     if (finalUrl.isValid() && isWebScheme(finalUrl.scheme().toLower())) {
         const QString target = fetchForm(finalUrl);
         if (target != item.url) {
+            emit redirected(item.url, target);
+            if (!alive(generation))
+                return;
             // A redirect: its target counts as fetched, once.
             if (m_fetched.contains(target))
                 return;
@@ -446,6 +474,10 @@ void SiteScanner::analyse(const Pending &item, const QString &pageUrl, const QBy
             return;
     }
 
+    emit anchorsFound(pageUrl, page.anchors);
+    if (!alive(generation))
+        return;
+
     QString base = pageUrl;
     if (!page.baseHref.isNull()) {
         const QUrl resolved = QUrl(pageUrl).resolved(QUrl(page.baseHref.trimmed()));
@@ -453,16 +485,16 @@ void SiteScanner::analyse(const Pending &item, const QString &pageUrl, const QBy
             base = resolved.toString(QUrl::FullyEncoded);
     }
     for (const TPageLink &link : page.links) {
-        reportLink(item, pageUrl, link.value, link.attribute, base, generation);
+        reportLink(item, pageUrl, link, base, generation);
         if (!alive(generation))
             return;
     }
 }
 
-void SiteScanner::reportLink(const Pending &item, const QString &pageUrl, const QString &value,
-                             const QString &attribute, const QString &base, quint64 generation)
+void SiteScanner::reportLink(const Pending &item, const QString &pageUrl, const TPageLink &pageLink,
+                             const QString &base, quint64 generation)
 {
-    const QString text = value.trimmed();
+    const QString text = pageLink.value.trimmed();
     if (text.isEmpty())
         return; // the page itself
     const QUrl relative(text);
@@ -473,7 +505,7 @@ void SiteScanner::reportLink(const Pending &item, const QString &pageUrl, const 
 
     TLinkFound link;
     link.FromUrl = pageUrl;
-    link.HrefOrSrc = attribute;
+    link.HrefOrSrc = pageLink.attribute;
     link.HostName = absolute.host();
     const bool web = isWebScheme(scheme);
     if (web) {
@@ -486,13 +518,24 @@ void SiteScanner::reportLink(const Pending &item, const QString &pageUrl, const 
         // A data URL's payload is no address worth listing.
         link.UrlFound = scheme == QLatin1String("data") ? text.left(text.indexOf(QLatin1Char(','))) : text;
     }
+    TLinkOccurrence occurrence;
+    occurrence.Url = link.UrlFound;
+    if (web && absolute.hasFragment())
+        occurrence.Fragment = absolute.fragment(QUrl::FullyDecoded);
+    occurrence.FromUrl = pageUrl;
+    occurrence.Written = pageLink.value;
+    occurrence.Line = pageLink.line;
+    emit this->occurrence(occurrence);
+    if (!alive(generation))
+        return;
     if (m_reported.contains(link.UrlFound))
         return;
     m_reported.insert(link.UrlFound);
     emit linkFound(&link);
     if (!alive(generation) || !web || !link.FollowIfHtmlLink)
         return;
-    if (m_known.contains(link.UrlFound) || !wantsFetch(link.UrlFound) || item.depth + 1 > m_depthLimit)
+    const bool page = wantsFetch(link.UrlFound);
+    if (m_known.contains(link.UrlFound) || (!page && !m_checkOthers) || item.depth + 1 > m_depthLimit)
         return;
     if (m_queue.size() >= m_maxQueue) {
         if (!m_queueFullLogged) {
@@ -502,7 +545,7 @@ void SiteScanner::reportLink(const Pending &item, const QString &pageUrl, const 
         return;
     }
     m_known.insert(link.UrlFound);
-    m_queue.enqueue({link.UrlFound, item.depth + 1, 0});
+    m_queue.enqueue({link.UrlFound, item.depth + 1, 0, !page, false});
 }
 
 bool SiteScanner::wantsFetch(const QString &url) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkcheck/LinkExtractor.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -10,6 +12,17 @@
 #include <QTimer>
 
 class QSocketNotifier;
+
+// One place a link is written: every occurrence is reported, also of links
+// already reported by linkFound.
+struct TLinkOccurrence
+{
+    QString Url;      // as in TLinkFound::UrlFound
+    QString Fragment; // percent-decoded; null when the link has none
+    QString FromUrl;  // the page it is written on
+    QString Written;  // the attribute's value
+    int Line = 0;     // 1-based line of the tag on that page
+};
 
 // One link found on a page. The handler of linkFound may clear
 // FollowIfHtmlLink to keep the scanner from fetching it.
@@ -56,6 +69,11 @@ public:
     void setTimeOut(int seconds) { m_timeoutSeconds = qMax(1, seconds); }
     int MaxQueueLength() const { return m_maxQueue; }
     void setMaxQueueLength(int length) { m_maxQueue = qMax(1, length); }
+    // Links that are followed but are no pages to analyse (images, style
+    // sheets, PDFs) are checked with a HEAD request, or a GET cut off after
+    // the headers where HEAD is refused; a failure is an error.
+    bool CheckOtherLinks() const { return m_checkOthers; }
+    void setCheckOtherLinks(bool check) { m_checkOthers = check; }
     // Pause before a failed download is tried again.
     void setRetryDelay(int ms) { m_retryDelayMs = qMax(0, ms); }
 
@@ -65,6 +83,7 @@ public:
     // Aborts the downloads and empties the queue; working(false) follows.
     void stop();
     bool isWorking() const { return m_running; }
+    int queueLength() const { return int(m_queue.size()); }
 
 signals:
     void linkFound(TLinkFound *link);
@@ -72,6 +91,11 @@ signals:
     void error(const QString &url, int errorCode, const QString &errorMsg);
     void log(const QString &message);
     void working(bool working);
+    void occurrence(const TLinkOccurrence &occurrence);
+    // The ids and <a name>s of an analysed page.
+    void anchorsFound(const QString &pageUrl, const QSet<QString> &anchors);
+    void redirected(const QString &fromUrl, const QString &toUrl);
+    void fetchStarted(const QString &url);
 
 private:
     struct Pending
@@ -79,6 +103,8 @@ private:
         QString url;
         int depth = 0;
         int tries = 0;
+        bool check = false;       // checked, not analysed
+        bool headersOnly = false; // GET cut off after the headers (HEAD refused)
     };
     struct Transfer;
     struct Watch
@@ -98,8 +124,8 @@ private:
     void finishTransfer(Transfer *transfer, int curlCode);
     void analyse(const Pending &item, const QString &pageUrl, const QByteArray &contentType, const QByteArray &body,
                  quint64 generation);
-    void reportLink(const Pending &item, const QString &pageUrl, const QString &value, const QString &attribute,
-                    const QString &base, quint64 generation);
+    void reportLink(const Pending &item, const QString &pageUrl, const TPageLink &pageLink, const QString &base,
+                    quint64 generation);
     void enqueue(const Pending &item);
     bool wantsFetch(const QString &url) const;
     void abortTransfers();
@@ -110,6 +136,7 @@ private:
     QString m_userAgent;
     QStringList m_types;
     bool m_typeFilterEnabled = true;
+    bool m_checkOthers = false;
     int m_concurrent = 1;
     int m_depthLimit = 99;
     int m_retries = 3;

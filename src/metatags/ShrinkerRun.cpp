@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cstring>
 
@@ -121,6 +122,30 @@ QString formatShrinkSize(qint64 bytes, const QLocale &locale)
     return grouped + QLatin1Char(' ') + unit;
 }
 
+void ShrinkerRun::message(const QString &text, int kind)
+{
+    if (showMessage)
+        showMessage(text, kind);
+    else
+        WMsgBox(text, QString(), kind, mbOK);
+}
+
+QStringList ShrinkerRun::withoutRepeats(const QStringList &paths)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        const QString key = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        out.append(path);
+    }
+    return out;
+}
+
 void ShrinkerRun::status(const QString &text)
 {
     if (onStatus)
@@ -170,7 +195,7 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
         QByteArray original;
         if (!readFile(path, original) || !writeFile(bakPath, original)) {
             row.error = openWriteOrFileError(bakPath);
-            WMsgBox(row.error);
+            message(row.error);
             return row;
         }
     }
@@ -181,7 +206,7 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
     QByteArray text;
     if (!readFile(path, text)) {
         row.error = firstError;
-        WMsgBox(row.error);
+        message(row.error);
         return row;
     }
     if (text.isEmpty())
@@ -207,11 +232,11 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
             break;
         case HtmlShrinker::CompressResult::ScriptNotClosed:
             row.error = QStringLiteral("In ") + path + QStringLiteral(" fehlt das Ende des Scripts! Bearbeitung abgebrochen!");
-            WMsgBox(row.error);
+            message(row.error);
             break;
         case HtmlShrinker::CompressResult::PreNotClosed:
             row.error = QStringLiteral("In ") + path + QStringLiteral(" fehlt das Ende des Pre-Bereichs! Bearbeitung abgebrochen!");
-            WMsgBox(row.error);
+            message(row.error);
             break;
         case HtmlShrinker::CompressResult::Unchanged:
             break;
@@ -219,7 +244,7 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
     }
     if (!writeError.isEmpty() && !writeFile(path, text)) {
         row.error = writeError;
-        WMsgBox(row.error);
+        message(row.error);
     }
 
     const QFileInfo after(path);
@@ -231,11 +256,16 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
 QList<TShrinkRow> ShrinkerRun::run(const QStringList &paths)
 {
     QList<TShrinkRow> rows;
-    for (const QString &path : paths) {
+    // A file listed twice would get the first pass's output as its backup.
+    for (const QString &path : withoutRepeats(paths)) {
+        if (cancelled())
+            break;
         rows.append(processFile(path));
         if (onRowFinished)
             onRowFinished(rows.last());
     }
-    WMsgBox(QStringLiteral("Aktion abgeschlossen!"), QString(), mkInformation, mbOK);
+    if (onDone)
+        onDone(rows);
+    message(QStringLiteral("Aktion abgeschlossen!"), mkInformation);
     return rows;
 }

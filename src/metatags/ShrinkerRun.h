@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 // What one action of the shrinker does.
@@ -68,15 +69,29 @@ public:
     std::function<void(const QString &)> onStatus;
     std::function<void(const TShrinkRow &)> onRowStarted;
     std::function<void(const TShrinkRow &)> onRowFinished;
+    // After the last file, before the closing information.
+    std::function<void(const QList<TShrinkRow> &)> onDone;
     // Called between files and between replacement pairs so that a window
     // running this in its own thread can handle pending events.
     std::function<void()> keepAlive;
+    // Shows a message (an error box or the closing information); without it
+    // the message box helper is called. A run on a worker thread hands it
+    // to the GUI thread and waits.
+    std::function<void(const QString &text, int kind)> showMessage;
+    // Set from another thread: the run stops after the file it is working on.
+    const std::atomic_bool *cancel = nullptr;
 
     TShrinkRow processFile(const QString &path);
-    // All files in order, then the information box "Aktion abgeschlossen!".
+    // All files in order, each once, then the information box "Aktion
+    // abgeschlossen!" (also after a cancel: the files done stay written).
     QList<TShrinkRow> run(const QStringList &paths);
+    bool cancelled() const { return cancel && cancel->load(); }
+
+    // The paths with every file after its first mention left out.
+    static QStringList withoutRepeats(const QStringList &paths);
 
 private:
+    void message(const QString &text, int kind = 0);
     void status(const QString &text);
     void yield();
     int replaceCode(QByteArray &text, bool utf8);

@@ -121,6 +121,7 @@ TShrinkerOptions loadOptions(const QString &iniPath)
     options.IgnoreMetaTags = ini.ReadBool(QStringLiteral("IgnoreMetaTags"), false);
     const int index = ini.ReadInteger(QStringLiteral("OptCB.ItemIndex"), 0);
     options.OptCBItemIndex = (index >= 0 && index < kActionCount) ? index : 0;
+    options.LastFolder = ini.ReadString(QStringLiteral("LastFolder"), QString());
     return options;
 }
 
@@ -131,6 +132,8 @@ void saveOptions(const TShrinkerOptions &options, const QString &iniPath)
     ini.WriteBool(QStringLiteral("CreateBak"), options.CreateBak);
     ini.WriteBool(QStringLiteral("IgnoreMetaTags"), options.IgnoreMetaTags);
     ini.WriteInteger(QStringLiteral("OptCB.ItemIndex"), options.OptCBItemIndex);
+    if (!options.LastFolder.isEmpty())
+        ini.WriteString(QStringLiteral("LastFolder"), options.LastFolder);
 }
 
 } // namespace ShrinkerSettings

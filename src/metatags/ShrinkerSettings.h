@@ -18,6 +18,7 @@ struct TShrinkerOptions
     bool CreateBak = false;
     bool IgnoreMetaTags = false;
     int OptCBItemIndex = 0; // the chosen action, 0..6
+    QString LastFolder;     // the folder the file list showed last
 };
 
 // The shrinker's INI file "DizeraR.ini" in the per-user config folder; the

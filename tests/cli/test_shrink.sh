@@ -28,5 +28,24 @@ check "replacement count" "$(echo "$out" | sed -n 2p | cut -f6)" "2"
 "$bin/velmara-cli" shrink --action 9 "$dir/c.htm" 2>/dev/null
 check "bad action" "$?" "2"
 
+# A folder with subfolders, a hidden folder and a link back up; JSON rows and totals.
+mkdir -p "$dir/site/sub" "$dir/site/.git"
+printf '<p>a</p>\r\n<p>b</p>' > "$dir/site/A.HTML"
+printf '<p>c</p>\r\n' > "$dir/site/sub/c.htm"
+printf '<p>h</p>\r\n' > "$dir/site/.git/h.htm"
+ln -s "$dir/site" "$dir/site/sub/up"
+out=$("$bin/velmara-cli" shrink --action 2 --json --bak --folder "$dir/site" --subfolders "$dir/site/A.HTML")
+check "folder exit" "$?" "0"
+check "folder json" "$(echo "$out" | python3 -c '
+import json, sys
+lines = [json.loads(l) for l in sys.stdin]
+print(" ".join(r["fileName"] + ":" + str(r["oldSize"]) + ">" + str(r["newSize"]) for r in lines[:-1]), lines[-1]["totals"]["files"])')" \
+    "A.HTML:18>16 c.htm:10>8 2"
+check "backup of the first pass only" "$(od -An -c "$dir/site/A.HTML.bak" | tr -d ' \n')" '<p>a</p>\r\n<p>b</p>'
+check "hidden folder untouched" "$(od -An -c "$dir/site/.git/h.htm" | tr -d ' \n')" '<p>h</p>\r\n'
+
+"$bin/velmara-cli" shrink --action 2 --subfolders "$dir/c.htm" 2>/dev/null
+check "subfolders without folder" "$?" "2"
+
 [ $fail -eq 0 ] && echo "all passed"
 exit $fail

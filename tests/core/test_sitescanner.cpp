@@ -1,11 +1,13 @@
 #include "SiteServer.h"
 #include "TestSupport.h"
 
+#include "linkcheck/LinkCheckExport.h"
 #include "linkcheck/LinkChecker.h"
 #include "linkcheck/LinkExtractor.h"
 #include "linkcheck/SiteScanner.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,9 @@ TEST_F(SiteScannerTest, ChecksASiteAsTheWindowDoes)
         EXPECT_TRUE(hasRow(rows, u(path), QStringLiteral("127.0.0.1"), QString())) << path;
     EXPECT_TRUE(hasRow(rows, u("/site/missing.html"), QStringLiteral("Error"),
                        QStringLiteral("HTTP 404 File not found -> ") + u("/site/missing.html")));
+    // An in-site link that is no page is asked for with HEAD; a missing image is an error.
+    EXPECT_TRUE(hasRow(rows, u("/site/logo.png"), QStringLiteral("Error"),
+                       QStringLiteral("HTTP 404 File not found -> ") + u("/site/logo.png")));
     // The fragment adds nothing; off-site, wrong-case and mail links add no row.
     EXPECT_EQ(rowsFor(rows, u("/site/a.html")), 2);
     EXPECT_EQ(rowsFor(rows, offLink), 0);
@@ -169,15 +174,16 @@ TEST_F(SiteScannerTest, ChecksASiteAsTheWindowDoes)
     int errors = 0;
     for (const TLinkCheckRow &r : rows)
         errors += r.status == QLatin1String("Error");
-    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(errors, 2);
 
-    // What the server saw: each page once; never the off-site page, the
-    // capitals outside the prefix, an image or a path the base does not give.
+    // What the server saw: each page once, the image's head; never the
+    // off-site page, the capitals outside the prefix or a path the base does not give.
     const QStringList requests = site.requests();
     for (const char *path : {"/site/", "/site/a.html", "/site/sub/b.htm", "/site/c.html", "/site/missing.html",
                              "/site/old.html", "/site/new.html"})
         EXPECT_EQ(site.count(QStringLiteral("GET ") + QString::fromLatin1(path)), 1) << path;
-    EXPECT_EQ(requests.size(), 7) << requests.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(site.count(QStringLiteral("HEAD /site/logo.png")), 1);
+    EXPECT_EQ(requests.size(), 8) << requests.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(offSite.requests().isEmpty());
 
     // The scanner's own view: types, no fragments, non-web links never fetched.
@@ -276,7 +282,7 @@ TEST_F(SiteScannerTest, StopsInTheMiddle)
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(pages, 3);
     EXPECT_EQ(int(checker.rows().size()), rowsAtStop);
-    EXPECT_EQ(site.requests().size(), 3);
+    EXPECT_EQ(site.requests().filter(QRegularExpression(QStringLiteral("^GET "))).size(), 3);
 
     // Stopped while a download hangs: the scan ends without waiting for it.
     LinkChecker second;
@@ -305,4 +311,43 @@ TEST_F(SiteScannerTest, ParallelDownloadsFetchEachPageOnce)
     EXPECT_EQ(pages.size(), 120);
     EXPECT_EQ(QSet<QString>(pages.begin(), pages.end()).size(), 120);
     EXPECT_EQ(site.requests().size(), 120);
+}
+
+TEST(LinkCheckExport, LocalFilesStayInTheWebFolder)
+{
+    QTemporaryDir root;
+    writePage(root.path(), QStringLiteral("site/index.html"), QStringLiteral("start"));
+    writePage(root.path(), QStringLiteral("site/über/seite.htm"), QStringLiteral("seite"));
+    writePage(root.path(), QStringLiteral("geheim.html"), QStringLiteral("outside"));
+    const QString folder = root.filePath(QStringLiteral("site"));
+    const QString site = QStringLiteral("http://example.invalid/web/start.html"); // a start page: its folder counts
+    const struct
+    {
+        const char *url;
+        const char *file; // relative to the web folder; nullptr: none
+    } cases[] = {
+        {"http://example.invalid/web/", "index.html"},
+        {"http://EXAMPLE.invalid:80/web/%C3%BCber/seite.htm", "über/seite.htm"},
+        {"http://example.invalid/web/%2e%2e/geheim.html", nullptr},
+        {"http://example.invalid/web/..%2Fgeheim.html", nullptr},
+        {"http://example.invalid/other/index.html", nullptr},
+        {"https://example.invalid/web/", nullptr},
+        {"http://example.invalid:8080/web/", nullptr},
+        {"http://example.invalid/web/fehlt.html", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString expected = c.file ? QDir(folder).filePath(QString::fromUtf8(c.file)) : QString();
+        EXPECT_EQ(LinkCheckExport::localFileFor(QString::fromLatin1(c.url), site, folder), expected) << c.url;
+    }
+}
+
+TEST(LinkCheckExport, CsvCellsAreQuotedAndNeverFormulas)
+{
+    LinkCheckExport::Row r;
+    r.row = {QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("Error"), QStringLiteral("-1, \"zwei\"\ndrei"),
+             TLinkRowKind::Error};
+    r.occurrences = {{QStringLiteral("u"), QString(), QStringLiteral("@page"), QStringLiteral("+x"), 7}};
+    const QByteArray csv = LinkCheckExport::toCsv({r}, false);
+    EXPECT_EQ(csv, QByteArray("URL,Status,Typ,FromUrl,Zeile\r\n"
+                              "\"'=HYPERLINK(\"\"x\"\")\",Error,\"'-1, \"\"zwei\"\"\ndrei\",'@page,7\r\n"));
 }

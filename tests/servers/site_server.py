@@ -9,7 +9,8 @@ server ends as soon as that pipe closes, so a test that dies leaves nothing
 behind.
 
   site_server.py --root DIR [--generate N] [--redirect /from=/to]...
-                 [--status /path=CODE]... [--delay /path=SECONDS]... [--log FILE]
+                 [--status /path=CODE]... [--delay /path=SECONDS]... [--no-head /path]...
+                 [--log FILE]
 """
 
 import argparse
@@ -40,7 +41,7 @@ def generated_page(i, n):
     ).encode("utf-8")
 
 
-def make_handler(args, redirects, statuses, delays, log_lock):
+def make_handler(args, redirects, statuses, delays, no_head, log_lock):
     class Handler(http.server.SimpleHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -75,6 +76,9 @@ def make_handler(args, redirects, statuses, delays, log_lock):
             path = self.path.split("?", 1)[0]
             if path in delays:
                 time.sleep(delays[path])
+            if self.command == "HEAD" and path in no_head:
+                self.answer(405, headers=[("Allow", "GET")])
+                return True
             if path in statuses:
                 code = statuses[path]
                 self.answer(code, f"status {code}".encode(), [("Content-Type", "text/plain")])
@@ -84,6 +88,13 @@ def make_handler(args, redirects, statuses, delays, log_lock):
                 return True
             if args.generate and path.startswith("/gen/"):
                 name = path[len("/gen/"):] or "p0.html"
+                # The style sheet and logo every generated page links to.
+                if name == "style.css":
+                    self.answer(200, b"body { margin: 1em; }\n", [("Content-Type", "text/css")])
+                    return True
+                if name == "img/logo.png":
+                    self.answer(200, b"\x89PNG\r\n\x1a\n", [("Content-Type", "image/png")])
+                    return True
                 if name.startswith("p") and name.endswith(".html") and name[1:-5].isdigit():
                     i = int(name[1:-5])
                     if i < args.generate:
@@ -129,11 +140,12 @@ def main():
     p.add_argument("--redirect", action="append")
     p.add_argument("--status", action="append")
     p.add_argument("--delay", action="append")
+    p.add_argument("--no-head", action="append", default=[])
     p.add_argument("--log")
     args = p.parse_args()
 
     handler = make_handler(args, pair_list(args.redirect, str), pair_list(args.status, int),
-                           pair_list(args.delay, float), threading.Lock())
+                           pair_list(args.delay, float), set(args.no_head), threading.Lock())
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
     print(f"PORT {server.server_address[1]}", flush=True)

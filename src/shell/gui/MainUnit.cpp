@@ -9,6 +9,9 @@
 #include "metatags/MetaTagsClassUnit.h"
 #include "shell/gui/EditFilesUnit.h"
 #include "engines/ProjectEngineState.h"
+#include "linkcheck/gui/LinkCheckerDlgUnit.h"
+#include "metatags/gui/SZMainUnit.h"
+#include "metatags/gui/SourceCodeWndUnit.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
 #include "common/HelpTopics.h"
@@ -196,9 +199,9 @@ void TMain::createActions()
         });
         mnuStyles.append(a);
     }
-    mnuSourceCodeEditor = make(QStringLiteral("HTML/XML/Script-Editor..."), "mnuSourceCodeEditor", false);
-    mnuShrinker = make(QStringLiteral("Sonderzeichen konvertieren und HTML Dateien komprimieren..."), "mnuShrinker", false);
-    mnuLinkChecker = make(QStringLiteral("Link-Checker..."), "mnuLinkChecker", false);
+    mnuSourceCodeEditor = make(QStringLiteral("HTML/XML/Script-Editor..."), "mnuSourceCodeEditor");
+    mnuShrinker = make(QStringLiteral("Sonderzeichen konvertieren und HTML Dateien komprimieren..."), "mnuShrinker");
+    mnuLinkChecker = make(QStringLiteral("Link-Checker..."), "mnuLinkChecker");
     mnuHelpContents = make(QStringLiteral("Inhalt"), "mnuHelpContents");
     mnuShowAssistant = make(QStringLiteral("Assistent zeigen..."), "mnuShowAssistant");
     mnuWebsite = make(QStringLiteral("%1 im WWW").arg(product), "mnuWebsite");
@@ -234,6 +237,42 @@ void TMain::createActions()
     connect(mnuWebsite, &QAction::triggered, this, []() { QDesktopServices::openUrl(QUrl(productWebSite())); });
     connect(mnuAbout, &QAction::triggered, this, &TMain::showAbout);
     connect(mnuCheckRecent, &QAction::triggered, this, &TMain::checkRecentFiles);
+
+    // The tool windows of "Werkzeuge".
+    connect(mnuSourceCodeEditor, &QAction::triggered, this, [this]() {
+        TSourceCodeWnd wnd(this);
+        auto *place = new TRePosApp(&wnd);
+        place->setInifileName(QStringLiteral("Software\\Velmara\\1.0"));
+        place->setSectionName(QStringLiteral("SourccodeWindowPosition"));
+        place->Restore(false);
+        wnd.exec();
+        place->Save(false);
+    });
+    connect(mnuShrinker, &QAction::triggered, this, [this]() {
+        const bool local = hasProject() && !m_folderWindow->project()->isFtpFolder();
+        TSZMain dlg(this, local ? m_folderWindow->shownFolder() : QString());
+        auto *place = new TRePosApp(&dlg);
+        place->setInifileName(QStringLiteral("DizeraR.ini"));
+        place->setSectionName(QStringLiteral("DizeraRWindowPosition"));
+        place->Restore(true);
+        dlg.exec();
+        place->Save(true);
+    });
+    connect(mnuLinkChecker, &QAction::triggered, this, [this]() {
+        QString siteUrl;
+        QString siteFolder;
+        if (hasProject()) {
+            const TProjectSettings *project = m_folderWindow->project();
+            if (!project->URLs.isEmpty())
+                siteUrl = fieldText(project->URLs.first().URL);
+            if (!project->isFtpFolder())
+                siteFolder = fieldText(project->WebFolder);
+        }
+        TLinkCheckerDlg dlg(this, siteUrl.isEmpty() ? productWebSite() : siteUrl, siteUrl, siteFolder);
+        connect(&dlg, &TLinkCheckerDlg::openInEditor, &dlg,
+                [&dlg](const QString &path, int line) { TSourceCodeWnd::editFile(&dlg, path, line); });
+        dlg.exec();
+    });
 }
 
 void TMain::createMenus()
