@@ -77,7 +77,7 @@ printf '<p>b, new</p>' > "$work/site/b.html"
 "$cli" indexnow submit --project "$work/p.vlp" --endpoint "$ep" > "$work/out" 2> "$work/err"
 check "the second run exits 0" "[ $? -eq 0 ]"
 check "only b was sent" "[ \$(wc -l < '$work/posts.log') -eq 2 ] && tail -1 '$work/posts.log' | grep -q '\"urlList\": \[\"$site/b.html\"\]'"
-check "a is unchanged" "grep -q '\"url\":\"$site/a.html\",\"reason\":\"unverändert\",\"sent\":false' '$work/out'"
+check "a is unchanged" "grep -q '\"reason\":\"unverändert\",\"sent\":false,\"status\":0,\"url\":\"$site/a.html\"' '$work/out'"
 
 # --all sends everything; a refusal exits 1.
 curl -s --noproxy '*' "$ep/control?queue=422" > /dev/null
