@@ -33,7 +33,9 @@ qsizetype storedKeyLength(const char (&reserved)[290])
 
 // The key location lives behind the longest key and its terminator.
 constexpr qsizetype kKeyLocationOffset = kMaxKeyLength + 1;
-constexpr qsizetype kKeyLocationRoom = 290 - kKeyLocationOffset;
+constexpr qsizetype kKeyLocationRoom = 290 - kKeyLocationOffset - 1;
+// The last byte of Reserved1: 'E' when IndexNow gets every endpoint's own request.
+constexpr qsizetype kEachEndpointOffset = 289;
 
 bool isValidLocationBytes(const char *p, qsizetype n)
 {
@@ -111,4 +113,14 @@ bool TProjectOptions::setIndexNowKeyLocation(const QString &path)
     const QByteArray b = path.toLatin1();
     std::memcpy(p, b.constData(), size_t(b.size()));
     return true;
+}
+
+bool TProjectOptions::indexNowEachEndpoint() const
+{
+    return Reserved1[kEachEndpointOffset] == 'E';
+}
+
+void TProjectOptions::setIndexNowEachEndpoint(bool each)
+{
+    Reserved1[kEachEndpointOffset] = each ? 'E' : 0;
 }

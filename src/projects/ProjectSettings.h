@@ -158,6 +158,10 @@ struct TProjectOptions : TProjectOptionsImage
     QString indexNowKeyLocation() const;
     bool setIndexNowKeyLocation(const QString &path);
     static bool isValidIndexNowKeyLocation(const QString &path);
+    // "an jeden Endpunkt einzeln senden": every selected IndexNow engine gets
+    // its own request instead of the first one reaching them all.
+    bool indexNowEachEndpoint() const;
+    void setIndexNowEachEndpoint(bool each);
 
     bool isFtpFolder() const { return FolderLocation == flFtp; }
 

@@ -3,6 +3,11 @@
 #include "SiteServer.h"
 #include "TestSupport.h"
 
+#include "engines/AutoSubmitPage.h"
+#include "engines/EngineEntry.h"
+#include "engines/Engines.h"
+#include "engines/SoundPlayer.h"
+#include "engines/SubmissionRun.h"
 #include "projects/ProjectSettings.h"
 #include "services/FtpClient.h"
 #include "services/IndexNowCheck.h"
@@ -10,9 +15,12 @@
 #include "services/IndexNowLedger.h"
 #include "services/IndexNowRun.h"
 #include "services/IndexNowSubmit.h"
+#include "services/IndexNowSubmitter.h"
 #include "services/Sitemap.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -590,4 +598,117 @@ TEST(IndexNowLedger, SurvivesARoundTripAndRefusesAForeignFile)
     QString error;
     EXPECT_FALSE(back.load(path, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+class HeadlessView : public TAutoSubmitView
+{
+public:
+    TSubmitResultView *resultView() override { return &results; }
+    TSubmitResultList results;
+};
+
+void addEngine(TEnginesClass &engines, const QString &name, const QString &requestTemplate, int specialType)
+{
+    auto e = std::make_unique<TEngineEntry>();
+    e->Name = name;
+    e->PageUrl = QStringLiteral("http://engines.example/") + name;
+    e->RequestTemplate = requestTemplate;
+    e->SpecialType = quint8(specialType);
+    e->CategoryIndex = 0;
+    e->Selected = true;
+    e->ListIndex = int(engines.AutoEngineList->size());
+    engines.AutoEngineList->push_back(std::move(e));
+}
+
+QString statusOf(const TSubmitResultList &results, const QString &engine)
+{
+    for (const auto &line : results.lines()) {
+        if (line.engine == engine)
+            return line.status;
+    }
+    return QStringLiteral("<no line>");
+}
+
+void runAndWait(TAutoSubmitPage &page, const TInternetSettings &settings, const TProjectOptions &project, bool unattended)
+{
+    QEventLoop loop;
+    page.OnRunFinished = [&loop] { loop.quit(); };
+    const bool started = unattended ? page.StartRunUnattended(settings, project) : page.StartSubmit(settings, project);
+    ASSERT_TRUE(started);
+    if (!page.RunDone) {
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_TRUE(page.RunDone);
+}
+
+} // namespace
+
+// The submission run: IndexNow engines share one bulk request after the key
+// check; the other engines go on as before.
+TEST_F(IndexNowSite, RunSendsOnceForAllIndexNowEnginesAfterTheKeyCheck)
+{
+    startSite();
+    put(root, QStringLiteral("a.html"), "<p>a</p>");
+    const QString o = site->url(QString());
+    IndexNowEndpoint endpoint;
+    const QString viaIp = QStringLiteral("http://127.0.0.1:%1/indexnow?url=<URL>&key=<INDEXNOWKEY>").arg(endpoint.port());
+    const QString viaName = QStringLiteral("http://localhost:%1/indexnow?url=<URL>&key=<INDEXNOWKEY>").arg(endpoint.port());
+
+    TEnginesClass engines;
+    engines.AutoEngineList = std::make_unique<TEngineList>();
+    addEngine(engines, QStringLiteral("Alpha (IndexNow)"), viaIp, 19);
+    addEngine(engines, QStringLiteral("Beta (IndexNow)"), viaName, 19);
+    addEngine(engines, QStringLiteral("Plain"), o + QStringLiteral("/a.html?u=<URL>"), 0);
+    engines.BulkSubmitter = std::make_shared<TIndexNowSubmitter>();
+    const SoundPlayer::Hook previous = SoundPlayer::setHook([](const QString &) {});
+    TInternetSettings settings = quickSettings();
+    settings.Threads = 3;
+    TProjectSettings p = makeProject(root, {o + QStringLiteral("/a.html")}, projectFile);
+
+    HeadlessView view;
+    TAutoSubmitPage page(engines, view);
+
+    // Unattended without the key file: those engines fail and send nothing.
+    page.Unattended = true;
+    runAndWait(page, settings, p, true);
+    EXPECT_TRUE(statusOf(view.results, QStringLiteral("Alpha (IndexNow)")).startsWith(
+        QStringLiteral("IndexNow-Schlüsseldatei nicht gefunden: ") + o))
+        << qPrintable(statusOf(view.results, QStringLiteral("Alpha (IndexNow)")));
+    EXPECT_TRUE(statusOf(view.results, QStringLiteral("Beta (IndexNow)")).startsWith(QStringLiteral("nicht gemeldet")));
+    EXPECT_EQ(statusOf(view.results, QStringLiteral("Plain")), QStringLiteral("OK"));
+    EXPECT_TRUE(endpoint.posts().isEmpty());
+    EXPECT_EQ(engines.AutoEngineList->at(0)->LastSubmission, 0);
+
+    // Interactive: the question, "Ja" uploads the key file, and one request reaches both engines.
+    page.Unattended = false;
+    resetMsgBoxes();
+    msgBoxes().answers = {mrYes};
+    runAndWait(page, settings, p, false);
+    ASSERT_EQ(msgBoxes().shown.size(), 1);
+    EXPECT_TRUE(msgBoxes().shown[0].text.endsWith(TIndexNowSubmitter::uploadQuestionText()));
+    EXPECT_EQ(readAll(root + QLatin1Char('/') + kKey + QStringLiteral(".txt")), kKey.toUtf8());
+    EXPECT_EQ(statusOf(view.results, QStringLiteral("Alpha (IndexNow)")), QStringLiteral("200 angenommen"));
+    EXPECT_EQ(statusOf(view.results, QStringLiteral("Beta (IndexNow)")), QStringLiteral("über 127.0.0.1 gemeldet"));
+    ASSERT_EQ(endpoint.posts().size(), 1);
+    EXPECT_EQ(urlListOf(endpoint.posts()[0]), QStringList{o + QStringLiteral("/a.html")});
+    EXPECT_GT(engines.AutoEngineList->at(0)->LastSubmission, 0);
+    EXPECT_GT(engines.AutoEngineList->at(1)->LastSubmission, 0);
+
+    // Nothing changed: nothing to send, and that counts as done.
+    runAndWait(page, settings, p, true);
+    EXPECT_EQ(statusOf(view.results, QStringLiteral("Alpha (IndexNow)")),
+              QStringLiteral("nichts zu melden, alle Seiten unverändert"));
+    EXPECT_EQ(endpoint.posts().size(), 1);
+
+    // "an jeden Endpunkt einzeln senden": each engine its own request.
+    p.setIndexNowEachEndpoint(true);
+    put(root, QStringLiteral("a.html"), "<p>a, new</p>");
+    runAndWait(page, settings, p, true);
+    EXPECT_EQ(statusOf(view.results, QStringLiteral("Alpha (IndexNow)")), QStringLiteral("200 angenommen"));
+    EXPECT_EQ(statusOf(view.results, QStringLiteral("Beta (IndexNow)")), QStringLiteral("200 angenommen"));
+    EXPECT_EQ(endpoint.posts().size(), 3);
+    SoundPlayer::setHook(previous);
 }

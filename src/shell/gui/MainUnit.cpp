@@ -10,6 +10,7 @@
 #include "metatags/gui/EditFilesUnit.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
+#include "services/IndexNowSubmitter.h"
 #include "shell/HelpTopics.h"
 #include "shell/RegistrySettingsUnit.h"
 #include "shell/gui/GuiResources.h"
@@ -109,6 +110,7 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
     Settings = std::make_unique<TRegistrySettings>();
 
     Engines = std::make_unique<TEnginesClass>();
+    Engines->BulkSubmitter = std::make_shared<TIndexNowSubmitter>();
     if (!Engines->LoadDatabase(TEnginesClass::DatabasePath())) {
         m_loadFailed = true;
         if (m_splash)
