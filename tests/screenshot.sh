@@ -35,3 +35,7 @@ LastUpdate=$(( $(date +%s) / 86400 + 25569 )).0"
 # The main window with an open project after a finished run against a local server.
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_mainscreen" > /dev/null
 echo "$out/project-after-run.png"
+
+# The project window's page "IndexNow" with one host that has the key file and one that lacks it.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_indexnowpage" checkUploadGatherSubmit > /dev/null
+echo "$out/indexnow-page.png"
