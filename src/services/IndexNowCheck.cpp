@@ -2,6 +2,7 @@
 
 #include "services/IndexNowHttp.h"
 #include "services/IndexNowKeyFile.h"
+#include "services/Sitemap.h"
 
 #include <QSet>
 #include <QUrl>
@@ -28,18 +29,25 @@ const TStateNames kStates[] = {
 
 } // namespace
 
+QString originOf(const QString &url)
+{
+    const QString key = Sitemap::hostKey(url);
+    if (key.isEmpty())
+        return {};
+    const bool https = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    // The default port is left out, as the key file's address shows it.
+    const QLatin1String defaultPort(https ? ":443" : ":80");
+    const QString authority = key.endsWith(defaultPort) ? key.chopped(defaultPort.size()) : key;
+    return (https ? QLatin1String("https://") : QLatin1String("http://")) + authority;
+}
+
 QStringList origins(const QStringList &urls)
 {
     QStringList result;
     QSet<QString> seen;
     for (const QString &u : urls) {
-        const QUrl url(u);
-        if (!url.isValid() || url.host().isEmpty())
-            continue;
-        const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                            | QUrl::RemoveUserInfo)
-                                   .toString(QUrl::FullyEncoded);
-        if (!seen.contains(origin)) {
+        const QString origin = originOf(u);
+        if (!origin.isEmpty() && !seen.contains(origin)) {
             seen.insert(origin);
             result << origin;
         }

@@ -27,7 +27,10 @@ struct THostCheck
 // A found key file counts for this long before it is fetched again.
 inline constexpr qint64 kValidSeconds = 24 * 3600;
 
-// The origins (scheme, host, port) of the URLs, each once, in order of appearance.
+// "scheme://host[:port]" of an http(s) URL, the host in lower case and a
+// default port left out; empty for anything else.
+QString originOf(const QString &url);
+// The origins of the URLs, each once, in order of appearance.
 QStringList origins(const QStringList &urls);
 // The key file's address on an origin.
 QString keyFileUrl(const QString &origin, const QString &sitePath);

@@ -8,17 +8,17 @@ namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("VelmaraIndexNow 1");
 
+// Seconds since 1970 (UTC): quick to read back for a ledger of many URLs.
 QByteArray timeText(const QDateTime &t)
 {
-    return t.isValid() ? t.toUTC().toString(Qt::ISODate).toLatin1() : QByteArray();
+    return t.isValid() ? QByteArray::number(t.toSecsSinceEpoch()) : QByteArray();
 }
 
 QDateTime timeFrom(const QByteArray &b)
 {
-    if (b.isEmpty())
-        return {};
-    QDateTime t = QDateTime::fromString(QString::fromLatin1(b), Qt::ISODate);
-    return t.isValid() ? t.toUTC() : QDateTime();
+    bool ok = false;
+    const qint64 seconds = b.toLongLong(&ok);
+    return ok ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : QDateTime();
 }
 
 // Fields are tab-separated; URLs are percent-encoded and keys, hosts and

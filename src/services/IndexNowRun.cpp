@@ -146,11 +146,13 @@ void TIndexNowRun::gather()
         m_urls.append(std::move(u));
     }
     // Pages the ledger knows that are no longer listed may have gone away.
-    QStringList known = m_ledger.urls();
-    known.sort();
-    for (const QString &url : known) {
-        if (seen.contains(url) || !allowed.contains(Sitemap::hostKey(url)))
-            continue;
+    QStringList dropped;
+    for (const QString &url : m_ledger.urls()) {
+        if (!seen.contains(url) && allowed.contains(Sitemap::hostKey(url)))
+            dropped << url;
+    }
+    dropped.sort();
+    for (const QString &url : dropped) {
         const TLedgerEntry *e = m_ledger.find(url);
         if (e && e->gone)
             continue;
@@ -247,7 +249,7 @@ void TIndexNowRun::send()
         TIndexNowUrl &u = m_urls[i];
         if (!u.selected)
             continue;
-        const QString origin = IndexNowCheck::origins({u.url}).value(0);
+        const QString origin = IndexNowCheck::originOf(u.url);
         if (!m_options.dryRun && !found.contains(origin)) {
             u.note = QStringLiteral("Schlüsseldatei auf %1 nicht bestätigt").arg(origin);
             continue;

@@ -42,7 +42,7 @@ QList<TBatch> batches(const QStringList &urls, const QString &key, const KeyLoca
     QStringList order;
     QHash<QString, QStringList> byOrigin;
     for (const QString &u : urls) {
-        const QString origin = IndexNowCheck::origins({u}).value(0);
+        const QString origin = IndexNowCheck::originOf(u);
         if (origin.isEmpty())
             continue;
         auto it = byOrigin.find(origin);

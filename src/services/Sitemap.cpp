@@ -17,16 +17,21 @@ namespace {
 constexpr int kMaxElementDepth = 16;
 constexpr qint64 kMaxRobotsBytes = 512 * 1024;
 
+// W3C datetime: a day alone is midnight UTC; a time without offset counts as UTC.
 QDateTime parseLastmod(const QString &text)
 {
     const QString t = text.trimmed();
+    if (t.size() == 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-')) {
+        bool y = false, m = false, d = false;
+        const QDate day(t.left(4).toInt(&y), t.mid(5, 2).toInt(&m), t.mid(8, 2).toInt(&d));
+        return y && m && d && day.isValid() ? QDateTime(day, QTime(0, 0), Qt::UTC) : QDateTime();
+    }
     QDateTime when = QDateTime::fromString(t, Qt::ISODate);
-    if (when.isValid())
-        return when.toUTC();
-    const QDate day = QDate::fromString(t, Qt::ISODate);
-    if (day.isValid())
-        return QDateTime(day, QTime(0, 0), Qt::UTC);
-    return {};
+    if (!when.isValid())
+        return {};
+    if (when.timeSpec() == Qt::LocalTime)
+        when.setTimeSpec(Qt::UTC);
+    return when.toUTC();
 }
 
 QString lineError(const QString &source, qint64 line, const QString &message)
@@ -173,11 +178,33 @@ QStringList robotsSitemaps(const QByteArray &robots)
 
 QString hostKey(const QString &url)
 {
-    const QUrl u(url);
-    const QString scheme = u.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || u.host().isEmpty())
+    // The common form "http(s)://host[:port]/..." without a URL parser: this
+    // runs once per sitemap entry.
+    const bool https = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const bool http = !https && url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+    if (!http && !https)
         return {};
-    return u.host().toLower() + QLatin1Char(':') + QString::number(u.port(scheme == QLatin1String("https") ? 443 : 80));
+    const qsizetype start = https ? 8 : 7;
+    qsizetype end = start;
+    while (end < url.size() && url.at(end) != QLatin1Char('/') && url.at(end) != QLatin1Char('?')
+           && url.at(end) != QLatin1Char('#'))
+        ++end;
+    const QString authority = url.mid(start, end - start).toLower();
+    if (authority.isEmpty() || authority.contains(QLatin1Char('@')) || authority.contains(QLatin1Char('['))
+        || authority.contains(QLatin1Char('%'))) {
+        const QUrl u(url);
+        if (u.host().isEmpty())
+            return {};
+        return u.host().toLower() + QLatin1Char(':') + QString::number(u.port(https ? 443 : 80));
+    }
+    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return authority + (https ? QLatin1String(":443") : QLatin1String(":80"));
+    bool ok = false;
+    const int port = QStringView(authority).mid(colon + 1).toInt(&ok);
+    if (!ok || port <= 0 || port > 65535 || colon == 0)
+        return {};
+    return authority;
 }
 
 namespace {
