@@ -15,7 +15,7 @@
 #include "services/IndexNowKeyFile.h"
 #include "services/IndexNowRun.h"
 #include "services/IndexNowSubmit.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

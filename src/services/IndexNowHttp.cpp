@@ -1,6 +1,6 @@
 #include "services/IndexNowHttp.h"
 
-#include "common/Cp1252.h"
+#include "common/CurlSetup.h"
 #include "engines/SearchEngineSubmitThreadUnit.h"
 
 #include <QDateTime>
@@ -76,35 +76,18 @@ bool isTlsError(CURLcode code)
 void configure(CURL *c, const TInternetSettings &settings, QByteArray &keep)
 {
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const long timeout = settings.Timeout > 0 ? settings.Timeout : 90;
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout * TSearchEngineSubmitThread::kStepTimeFactor);
+    CurlSetup::setWebOnly(c);
+    CurlSetup::setTimeouts(c, CurlSetup::timeoutOf(settings));
+    CurlSetup::setProxy(c, settings);
     keep = TSearchEngineSubmitThread::UserAgentOf(settings.UserAgent);
     curl_easy_setopt(c, CURLOPT_USERAGENT, keep.constData());
-    if (settings.UserProxy && !settings.ProxyServer.isEmpty()) {
-        // curl copies string options, so the temporaries may go.
-        curl_easy_setopt(c, CURLOPT_PROXY, settings.ProxyServer.toUtf8().constData());
-        curl_easy_setopt(c, CURLOPT_PROXYPORT, long(settings.ProxyPort));
-        if (!settings.ProxyUserName.isEmpty() && !settings.ProxyPassword.isEmpty()) {
-            curl_easy_setopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, Cp1252::fromUnicode(settings.ProxyUserName).constData());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, Cp1252::fromUnicode(settings.ProxyPassword).constData());
-        }
-    } else {
-        curl_easy_setopt(c, CURLOPT_PROXY, "");
-    }
 }
 
 TExchange perform(const QString &startUrl, const QByteArray *postBody, const TInternetSettings &settings,
                   const TOptions &options)
 {
     TExchange result;
-    TSearchEngineSubmitThread::initCurl();
+    CurlSetup::globalInit();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
     if (!h) {
         result.failure = TExchange::Failure::Network;

@@ -2,7 +2,7 @@
 
 #include "projects/ProjectSettings.h"
 #include "projects/WebFolder.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "common/WMsgBox.h"
 #include "engines/EngineEntry.h"
+#include "engines/Engines.h"
 #include "projects/ProjectSettings.h"
 #include "services/IndexNowCheck.h"
 #include "services/IndexNowKeyFile.h"
@@ -231,4 +232,20 @@ QString TIndexNowSubmitter::followerStatus(const TEngineEntry &lead, const TEngi
     if (succeeded)
         return QStringLiteral("über %1 gemeldet").arg(endpointHost(lead));
     return QStringLiteral("nicht gemeldet (%1: %2)").arg(endpointHost(lead), leadSummary);
+}
+
+QStringList TIndexNowSubmitter::selectedEndpoints(const TEnginesClass &engines)
+{
+    QStringList result;
+    if (!engines.AutoEngineList)
+        return result;
+    TIndexNowSubmitter probe;
+    for (const auto &e : *engines.AutoEngineList) {
+        if (e->Selected && probe.handles(*e)) {
+            const QString endpoint = IndexNowSubmit::endpointOf(e->RequestTemplate);
+            if (!result.contains(endpoint))
+                result << endpoint;
+        }
+    }
+    return result;
 }

@@ -2,7 +2,10 @@
 
 #include "engines/BulkSubmitter.h"
 
+class TEnginesClass;
+
 #include <QHash>
+#include <QStringList>
 
 #include <mutex>
 
@@ -21,6 +24,10 @@ public:
             const std::atomic<bool> &cancelled, const StatusFn &status) override;
     QString followerStatus(const TEngineEntry &lead, const TEngineEntry &follower, const QString &leadSummary,
                            bool succeeded) const override;
+
+    // The endpoints of the selected IndexNow engines, in list order; the
+    // first is where a run sends.
+    static QStringList selectedEndpoints(const TEnginesClass &engines);
 
     // The question before an interactive run when a host lacks the key file.
     static QString uploadQuestionText(); // "IndexNow-Schlüsseldatei jetzt hochladen?"

@@ -9,7 +9,7 @@
 #include "engines/SoundPlayer.h"
 #include "engines/SubmissionRun.h"
 #include "projects/ProjectSettings.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 #include "services/IndexNowCheck.h"
 #include "services/IndexNowKeyFile.h"
 #include "services/IndexNowLedger.h"

@@ -159,6 +159,16 @@ void TIndexNowPage::setProject(TProjectOptions *project)
     showProject();
 }
 
+void TIndexNowPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The project dialog may have given the project another key or URLs meanwhile.
+    if (m_project && !busy() && m_keyEdit->text() != m_project->indexNowKey()) {
+        m_run.reset();
+        showProject();
+    }
+}
+
 void TIndexNowPage::showProject()
 {
     const bool open = m_project != nullptr;

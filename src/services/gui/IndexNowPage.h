@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/IndexNowCheck.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QWidget>
 
@@ -66,6 +66,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The record changed (a new key, the endpoint choice): the project needs saving.
     void projectModified();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildUi();
