@@ -101,6 +101,31 @@ void BM_ReadAndUnpackOnly(benchmark::State &state)
 }
 BENCHMARK(BM_ReadAndUnpackOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The parts of the whole, to see where its time goes.
+void BM_PartParseOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QFile file(f.sitemap);
+    file.open(QIODevice::ReadOnly);
+    QByteArray xml;
+    QString error;
+    Sitemap::unpack(file.readAll(), &xml, &error);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Sitemap::parse(xml, f.sitemap).entries.size());
+}
+BENCHMARK(BM_PartParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PartLedgerLoadOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        TIndexNowLedger ledger;
+        ledger.load(TIndexNowLedger::pathFor(f.project.projectFilePath()));
+        benchmark::DoNotOptimize(ledger.size());
+    }
+}
+BENCHMARK(BM_PartLedgerLoadOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SitemapThroughLedgerToBodies(benchmark::State &state)
 {
     Fixture &f = fixture();
