@@ -43,6 +43,7 @@ QString lineError(const QString &source, qint64 line, const QString &message)
 
 bool unpack(const QByteArray &raw, QByteArray *xml, QString *error)
 {
+    xml->clear();
     if (raw.size() < 2 || uchar(raw[0]) != 0x1f || uchar(raw[1]) != 0x8b) {
         if (raw.size() > kMaxUnpackedBytes) {
             *error = QStringLiteral("größer als %1 MB").arg(kMaxUnpackedBytes / (1024 * 1024));
@@ -67,6 +68,7 @@ bool unpack(const QByteArray &raw, QByteArray *xml, QString *error)
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) {
             inflateEnd(&z);
+            xml->clear();
             *error = QStringLiteral("gzip-Daten sind beschädigt");
             return false;
         }
@@ -80,6 +82,7 @@ bool unpack(const QByteArray &raw, QByteArray *xml, QString *error)
         xml->append(buffer, produced);
         if (rc == Z_OK && produced == 0 && z.avail_in == 0) {
             inflateEnd(&z);
+            xml->clear();
             *error = QStringLiteral("gzip-Daten sind unvollständig");
             return false;
         }
