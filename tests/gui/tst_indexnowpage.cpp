@@ -152,6 +152,19 @@ private Q_SLOTS:
         page.eachEndpointBox()->setChecked(true);
         QVERIFY(project.indexNowEachEndpoint());
         QCOMPARE(modified.count(), 2);
+
+        // The key location: a bad path is refused with a box, a good one is taken.
+        resetMsgBoxes();
+        page.keyLocationEdit()->setText(QStringLiteral("keys/k.txt"));
+        QMetaObject::invokeMethod(page.keyLocationEdit(), "editingFinished");
+        QCOMPARE(msgBoxes().shown.size(), 1);
+        QVERIFY(project.indexNowKeyLocation().isEmpty());
+        QVERIFY(page.keyLocationEdit()->text().isEmpty());
+        page.keyLocationEdit()->setText(QStringLiteral("/keys/k.txt"));
+        QMetaObject::invokeMethod(page.keyLocationEdit(), "editingFinished");
+        QCOMPARE(project.indexNowKeyLocation(), QStringLiteral("/keys/k.txt"));
+        QCOMPARE(modified.count(), 3);
+        QCOMPARE(column(page.hostList(), 2).value(0), a + QStringLiteral("keys/k.txt"));
     }
 
     void cancelStopsALongCheck()

@@ -72,6 +72,15 @@ void TIndexNowPage::buildUi()
     keyRow->addWidget(m_keyEdit, 1);
     keyRow->addWidget(m_newKeyBtn);
     keyLayout->addLayout(keyRow);
+    auto *locationRow = new QHBoxLayout();
+    m_keyLocation = new QLineEdit(keyBox);
+    m_keyLocation->setObjectName(QStringLiteral("IndexNowKeyLocation"));
+    m_keyLocation->setPlaceholderText(QStringLiteral("leer: /<Schlüssel>.txt im Hauptverzeichnis"));
+    m_keyLocation->setToolTip(QStringLiteral("Ein Pfad auf der Website, z. B. /shop/schluessel.txt. Dann werden nur "
+                                             "Adressen unterhalb dieses Ordners gemeldet."));
+    locationRow->addWidget(new QLabel(QStringLiteral("Ort der Schlüsseldatei:"), keyBox));
+    locationRow->addWidget(m_keyLocation, 1);
+    keyLayout->addLayout(locationRow);
     m_keyPath = new QLabel(keyBox);
     m_keyPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     keyLayout->addWidget(m_keyPath);
@@ -135,6 +144,7 @@ void TIndexNowPage::buildUi()
     top->addWidget(answerBox, 1);
 
     connect(m_newKeyBtn, &QPushButton::clicked, this, &TIndexNowPage::newKey);
+    connect(m_keyLocation, &QLineEdit::editingFinished, this, &TIndexNowPage::applyKeyLocation);
     connect(m_checkBtn, &QPushButton::clicked, this, &TIndexNowPage::checkHosts);
     connect(m_uploadBtn, &QPushButton::clicked, this, &TIndexNowPage::uploadKeyFile);
     connect(m_gatherBtn, &QPushButton::clicked, this, &TIndexNowPage::gatherUrls);
@@ -173,6 +183,7 @@ void TIndexNowPage::showProject()
 {
     const bool open = m_project != nullptr;
     m_keyEdit->setText(open ? m_project->indexNowKey() : QString());
+    m_keyLocation->setText(open ? m_project->indexNowKeyLocation() : QString());
     m_keyPath->setText(open && !m_project->indexNowKey().isEmpty()
                            ? QStringLiteral("Schlüsseldatei: %1").arg(IndexNowKeyFile::sitePath(*m_project))
                            : QStringLiteral("Noch kein Schlüssel: „Neu erzeugen“ legt einen an."));
@@ -208,6 +219,7 @@ void TIndexNowPage::setBusy(bool busy, const QString &text)
     const bool ready = !busy && m_project;
     const bool keyed = ready && !m_project->indexNowKey().isEmpty();
     m_newKeyBtn->setEnabled(ready);
+    m_keyLocation->setEnabled(ready);
     m_eachEndpoint->setEnabled(ready);
     m_checkBtn->setEnabled(keyed);
     m_uploadBtn->setEnabled(keyed);
@@ -270,6 +282,25 @@ void TIndexNowPage::newKey()
         return;
     m_project->setIndexNowKey(QString());
     TProject::ensureIndexNowKey(*m_project);
+    m_run.reset();
+    showProject();
+    emit projectModified();
+}
+
+void TIndexNowPage::applyKeyLocation()
+{
+    if (!m_project || busy())
+        return;
+    const QString path = m_keyLocation->text().trimmed();
+    if (path == m_project->indexNowKeyLocation())
+        return;
+    if (!m_project->setIndexNowKeyLocation(path)) {
+        WMsgBox(QStringLiteral("Der Ort der Schlüsseldatei ist ungültig. Geben Sie einen Pfad auf der Website an, "
+                               "der mit / beginnt, z. B. /shop/schluessel.txt (ohne Leerzeichen, ? und #)."),
+                QStringLiteral("Velmara"), mkError, mbOK);
+        m_keyLocation->setText(m_project->indexNowKeyLocation());
+        return;
+    }
     m_run.reset();
     showProject();
     emit projectModified();

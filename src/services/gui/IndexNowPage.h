@@ -42,6 +42,7 @@ public:
 
     QLineEdit *keyEdit() const { return m_keyEdit; }
     QPushButton *newKeyButton() const { return m_newKeyBtn; }
+    QLineEdit *keyLocationEdit() const { return m_keyLocation; }
     QCheckBox *eachEndpointBox() const { return m_eachEndpoint; }
     QTreeWidget *hostList() const { return m_hosts; }
     QPushButton *checkButton() const { return m_checkBtn; }
@@ -62,6 +63,8 @@ public Q_SLOTS:
     void submitNow();
     void cancel();
     void newKey();
+    // Takes the key location from its field: a path on the site, or empty for the root.
+    void applyKeyLocation();
 
 Q_SIGNALS:
     // The record changed (a new key, the endpoint choice): the project needs saving.
@@ -92,6 +95,7 @@ private:
     QLineEdit *m_keyEdit = nullptr;
     QPushButton *m_newKeyBtn = nullptr;
     QLabel *m_keyPath = nullptr;
+    QLineEdit *m_keyLocation = nullptr;
     QCheckBox *m_eachEndpoint = nullptr;
     QTreeWidget *m_hosts = nullptr;
     QPushButton *m_checkBtn = nullptr;
