@@ -57,11 +57,12 @@ struct Fixture
         TIndexNowLedger ledger;
         const QDateTime sent(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
         for (int i = 0; i < kUrls; ++i) {
-            const QString url = QStringLiteral("https://www.example.org/artikel/%1/seite-%2.html").arg(i / 100).arg(i);
-            xml += "<url><loc>" + url.toUtf8() + "</loc><lastmod>2026-03-0" + QByteArray::number(1 + i % 10 / 9)
-                + "</lastmod></url>\n";
+            const QString url
+                = QStringLiteral("https://www.example.org/artikel/%1/seite-%2.html").arg(i / 100).arg(i);
+            xml += "<url><loc>" + url.toUtf8() + "</loc><lastmod>2026-03-0"
+                + QByteArray::number(1 + i % 10 / 9) + "</lastmod></url>\n";
             ledger.markSent(url, {}, QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC), false,
-                            QStringLiteral("https://api.indexnow.org/indexnow"), sent);
+                QStringLiteral("https://api.indexnow.org/indexnow"), sent);
         }
         xml += "</urlset>\n";
         sitemap = dir.filePath(QStringLiteral("sitemap.xml.gz"));
@@ -133,7 +134,7 @@ void BM_SitemapThroughLedgerToBodies(benchmark::State &state)
     qsizetype bodyBytes = 0;
     for (auto _ : state) {
         TIndexNowRunOptions o;
-        o.sitemaps = {f.sitemap};
+        o.sitemaps = { f.sitemap };
         o.discoverSitemaps = false;
         o.readPages = false;
         o.dryRun = true;
@@ -162,7 +163,7 @@ QList<IndexNowSubmit::TBatch> twentyBatches()
 
 void BM_TwentyBulkRequests(benchmark::State &state)
 {
-    IndexNowEndpoint endpoint({QStringLiteral("--no-fetch")});
+    IndexNowEndpoint endpoint({ QStringLiteral("--no-fetch") });
     if (endpoint.port() == 0) {
         state.SkipWithError("the endpoint did not start");
         return;
@@ -181,7 +182,7 @@ BENCHMARK(BM_TwentyBulkRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 void BM_TwentyRequestsByCurlProgram(benchmark::State &state)
 {
-    IndexNowEndpoint endpoint({QStringLiteral("--no-fetch")});
+    IndexNowEndpoint endpoint({ QStringLiteral("--no-fetch") });
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (endpoint.port() == 0 || curl.isEmpty()) {
         state.SkipWithError("the endpoint or curl is missing");
@@ -198,10 +199,10 @@ void BM_TwentyRequestsByCurlProgram(benchmark::State &state)
         f.close();
         if (i > 0)
             args << QStringLiteral("--next");
-        args << QStringLiteral("-s") << QStringLiteral("--noproxy") << QStringLiteral("*") << QStringLiteral("-o")
-             << QStringLiteral("/dev/null") << QStringLiteral("-H")
-             << QStringLiteral("Content-Type: application/json; charset=utf-8") << QStringLiteral("--data-binary")
-             << QLatin1Char('@') + file << endpoint.url();
+        args << QStringLiteral("-s") << QStringLiteral("--noproxy") << QStringLiteral("*")
+             << QStringLiteral("-o") << QStringLiteral("/dev/null") << QStringLiteral("-H")
+             << QStringLiteral("Content-Type: application/json; charset=utf-8")
+             << QStringLiteral("--data-binary") << QLatin1Char('@') + file << endpoint.url();
     }
     for (auto _ : state) {
         QProcess p;

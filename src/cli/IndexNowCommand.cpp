@@ -24,20 +24,18 @@
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "indexnow keyfile --project FILE.vlp [--write] [--check] [--replace]\n"
-    "indexnow submit --project FILE.vlp [--sitemap URL|FILE]... [--all] [--dry-run] [--no-pages] [--endpoint URL]...");
+const QString kUsage = QStringLiteral("indexnow keyfile --project FILE.vlp [--write] [--check] [--replace]\n"
+                                      "indexnow submit --project FILE.vlp [--sitemap URL|FILE]... [--all] "
+                                      "[--dry-run] [--no-pages] [--endpoint URL]...");
 
 int usage()
 {
-    cliErr(QStringLiteral("usage: velmara-cli ") + QString(kUsage).replace(QLatin1Char('\n'), QStringLiteral("\n       velmara-cli ")));
+    cliErr(QStringLiteral("usage: velmara-cli ")
+        + QString(kUsage).replace(QLatin1Char('\n'), QStringLiteral("\n       velmara-cli ")));
     return cliBadInput;
 }
 
-void printJson(const QJsonObject &o)
-{
-    cliOutRaw(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
-}
+void printJson(const QJsonObject &o) { cliOutRaw(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n'); }
 
 struct Options
 {
@@ -77,7 +75,8 @@ bool parse(const QStringList &args, bool submit, Options &o)
                 return false;
             o.sitemaps << v;
         } else if (submit && a == QLatin1String("--endpoint")) {
-            if (!value(v) || !(v.startsWith(QLatin1String("http://")) || v.startsWith(QLatin1String("https://"))))
+            if (!value(v)
+                || !(v.startsWith(QLatin1String("http://")) || v.startsWith(QLatin1String("https://"))))
                 return false;
             // A bare address gets the protocol's path.
             if (QUrl(v).path().isEmpty() || QUrl(v).path() == QLatin1String("/"))
@@ -112,9 +111,8 @@ bool loadProject(const QString &path, TProjectSettings &project)
 
 QJsonObject checkJson(const IndexNowCheck::THostCheck &c)
 {
-    QJsonObject o{{QStringLiteral("host"), QUrl(c.origin).authority()},
-                  {QStringLiteral("url"), c.url},
-                  {QStringLiteral("state"), IndexNowCheck::stateName(c.state)}};
+    QJsonObject o { { QStringLiteral("host"), QUrl(c.origin).authority() }, { QStringLiteral("url"), c.url },
+        { QStringLiteral("state"), IndexNowCheck::stateName(c.state) } };
     if (!c.detail.isEmpty())
         o.insert(QStringLiteral("detail"), c.detail);
     return o;
@@ -134,13 +132,14 @@ int runKeyfile(const QStringList &args)
     bool ok = true;
     if (o.write) {
         const IndexNowKeyFile::TWriteResult w = IndexNowKeyFile::write(project, o.replace);
-        static const char *names[] = {"written", "unchanged", "conflict", "failed"};
-        QJsonObject line{{QStringLiteral("file"), w.target},
-                         {QStringLiteral("outcome"), QLatin1String(names[int(w.outcome)])}};
+        static const char *names[] = { "written", "unchanged", "conflict", "failed" };
+        QJsonObject line { { QStringLiteral("file"), w.target },
+            { QStringLiteral("outcome"), QLatin1String(names[int(w.outcome)]) } };
         if (!w.error.isEmpty())
             line.insert(QStringLiteral("error"), w.error);
         printJson(line);
-        if (w.outcome == IndexNowKeyFile::TWriteOutcome::Conflict || w.outcome == IndexNowKeyFile::TWriteOutcome::Failed) {
+        if (w.outcome == IndexNowKeyFile::TWriteOutcome::Conflict
+            || w.outcome == IndexNowKeyFile::TWriteOutcome::Failed) {
             cliErr(IndexNowKeyFile::outcomeText(w));
             ok = false;
         }
@@ -197,16 +196,15 @@ int runSubmitUrls(const QStringList &args)
     for (const TIndexNowRequest &r : run.requests()) {
         if (!o.dryRun)
             continue;
-        printJson(QJsonObject{{QStringLiteral("endpoint"), r.endpoint},
-                              {QStringLiteral("body"), QJsonDocument::fromJson(r.batch.body).object()}});
+        printJson(QJsonObject { { QStringLiteral("endpoint"), r.endpoint },
+            { QStringLiteral("body"), QJsonDocument::fromJson(r.batch.body).object() } });
     }
     int sent = 0;
     int accepted = 0;
     for (const TIndexNowUrl &u : run.urls()) {
-        QJsonObject line{{QStringLiteral("url"), u.url},
-                         {QStringLiteral("reason"), TIndexNowLedger::reasonName(u.reason)},
-                         {QStringLiteral("sent"), u.sent},
-                         {QStringLiteral("status"), int(u.status)}};
+        QJsonObject line { { QStringLiteral("url"), u.url },
+            { QStringLiteral("reason"), TIndexNowLedger::reasonName(u.reason) },
+            { QStringLiteral("sent"), u.sent }, { QStringLiteral("status"), int(u.status) } };
         if (!u.note.isEmpty())
             line.insert(QStringLiteral("note"), u.note);
         printJson(line);
@@ -218,25 +216,21 @@ int runSubmitUrls(const QStringList &args)
         hosts.append(checkJson(c));
     QJsonArray answers;
     for (const TIndexNowRequest &r : run.requests()) {
-        answers.append(QJsonObject{{QStringLiteral("endpoint"), r.endpoint},
-                                   {QStringLiteral("host"), r.batch.host},
-                                   {QStringLiteral("urls"), int(r.batch.urls.size())},
-                                   {QStringLiteral("status"), int(r.answer.status)},
-                                   {QStringLiteral("answer"), r.answer.text}});
+        answers.append(QJsonObject { { QStringLiteral("endpoint"), r.endpoint },
+            { QStringLiteral("host"), r.batch.host }, { QStringLiteral("urls"), int(r.batch.urls.size()) },
+            { QStringLiteral("status"), int(r.answer.status) },
+            { QStringLiteral("answer"), r.answer.text } });
     }
-    printJson(QJsonObject{{QStringLiteral("summary"),
-                           QJsonObject{{QStringLiteral("urls"), int(run.urls().size())},
-                                       {QStringLiteral("new"), run.count(TSendReason::New)},
-                                       {QStringLiteral("changed"), run.count(TSendReason::Changed)},
-                                       {QStringLiteral("removed"), run.count(TSendReason::Removed)},
-                                       {QStringLiteral("unchanged"), run.count(TSendReason::Unchanged)},
-                                       {QStringLiteral("selected"), run.selectedCount()},
-                                       {QStringLiteral("sent"), sent},
-                                       {QStringLiteral("accepted"), accepted},
-                                       {QStringLiteral("dryRun"), o.dryRun},
-                                       {QStringLiteral("hosts"), hosts},
-                                       {QStringLiteral("requests"), answers},
-                                       {QStringLiteral("errors"), QJsonArray::fromStringList(run.errors())}}}});
+    printJson(QJsonObject { { QStringLiteral("summary"),
+        QJsonObject { { QStringLiteral("urls"), int(run.urls().size()) },
+            { QStringLiteral("new"), run.count(TSendReason::New) },
+            { QStringLiteral("changed"), run.count(TSendReason::Changed) },
+            { QStringLiteral("removed"), run.count(TSendReason::Removed) },
+            { QStringLiteral("unchanged"), run.count(TSendReason::Unchanged) },
+            { QStringLiteral("selected"), run.selectedCount() }, { QStringLiteral("sent"), sent },
+            { QStringLiteral("accepted"), accepted }, { QStringLiteral("dryRun"), o.dryRun },
+            { QStringLiteral("hosts"), hosts }, { QStringLiteral("requests"), answers },
+            { QStringLiteral("errors"), QJsonArray::fromStringList(run.errors()) } } } });
     if (o.dryRun)
         return run.errors().isEmpty() ? cliOk : cliFailed;
     return run.allAccepted() ? cliOk : cliFailed;
@@ -254,6 +248,6 @@ int runIndexNow(const QStringList &args)
     return usage();
 }
 
-const CliRegistrar registrar(CliCommand{QStringLiteral("indexnow"), kUsage, &runIndexNow});
+const CliRegistrar registrar(CliCommand { QStringLiteral("indexnow"), kUsage, &runIndexNow });
 
 } // namespace

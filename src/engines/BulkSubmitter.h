@@ -24,7 +24,7 @@ public:
 
     // Main thread, before an interactive run; may ask the user. False stops the run.
     virtual bool beforeRun(const QList<TEngineEntry *> &engines, const TProjectOptions &project,
-                           const TInternetSettings &settings)
+        const TInternetSettings &settings)
     {
         Q_UNUSED(engines);
         Q_UNUSED(project);
@@ -39,17 +39,19 @@ public:
         QList<TEngineEntry *> followers;
     };
     // Main thread: how the selected engines of the protocol form jobs.
-    virtual QList<TGroup> groups(const QList<TEngineEntry *> &engines, const TProjectOptions &project) const = 0;
+    virtual QList<TGroup> groups(
+        const QList<TEngineEntry *> &engines, const TProjectOptions &project) const = 0;
 
     // A worker thread: submits for the group and fills lead.Reports (one per
     // request, as the report writer expects). Returns 200 when everything
     // was accepted; the run then counts the engines as submitted.
     using StatusFn = std::function<void(const QString &text)>;
-    virtual int run(TEngineEntry &lead, const QList<TEngineEntry *> &followers, const TProjectOptions &project,
-                    const TInternetSettings &settings,
-                    const std::atomic<bool> &cancelled, const StatusFn &status) = 0;
+    virtual int run(TEngineEntry &lead, const QList<TEngineEntry *> &followers,
+        const TProjectOptions &project, const TInternetSettings &settings, const std::atomic<bool> &cancelled,
+        const StatusFn &status)
+        = 0;
 
     // Main thread: the status column of a follower after the lead's job ended.
-    virtual QString followerStatus(const TEngineEntry &lead, const TEngineEntry &follower, const QString &leadSummary,
-                                   bool succeeded) const = 0;
+    virtual QString followerStatus(const TEngineEntry &lead, const TEngineEntry &follower,
+        const QString &leadSummary, bool succeeded) const = 0;
 };

@@ -19,12 +19,12 @@ struct TStateNames
 };
 
 const TStateNames kStates[] = {
-    {TKeyFileState::Found, "found", "gefunden"},
-    {TKeyFileState::Missing, "missing", "fehlt"},
-    {TKeyFileState::OtherContent, "other-content", "anderer Inhalt"},
-    {TKeyFileState::Moved, "moved", "auf anderen Host umgeleitet"},
-    {TKeyFileState::TlsError, "tls-error", "TLS-Fehler"},
-    {TKeyFileState::Unreachable, "unreachable", "nicht erreichbar"},
+    { TKeyFileState::Found, "found", "gefunden" },
+    { TKeyFileState::Missing, "missing", "fehlt" },
+    { TKeyFileState::OtherContent, "other-content", "anderer Inhalt" },
+    { TKeyFileState::Moved, "moved", "auf anderen Host umgeleitet" },
+    { TKeyFileState::TlsError, "tls-error", "TLS-Fehler" },
+    { TKeyFileState::Unreachable, "unreachable", "nicht erreichbar" },
 };
 
 } // namespace
@@ -55,13 +55,10 @@ QStringList origins(const QStringList &urls)
     return result;
 }
 
-QString keyFileUrl(const QString &origin, const QString &sitePath)
-{
-    return origin + sitePath;
-}
+QString keyFileUrl(const QString &origin, const QString &sitePath) { return origin + sitePath; }
 
 THostCheck check(const QString &origin, const QString &sitePath, const QString &key,
-                 const TInternetSettings &settings, const std::atomic_bool *cancel)
+    const TInternetSettings &settings, const std::atomic_bool *cancel)
 {
     THostCheck c;
     c.origin = origin;
@@ -89,7 +86,8 @@ THostCheck check(const QString &origin, const QString &sitePath, const QString &
         c.state = TKeyFileState::Missing;
         c.detail = QStringLiteral("HTTP %1").arg(answer.status);
     } else if (answer.status >= 200 && answer.status < 300) {
-        c.state = IndexNowKeyFile::holdsKey(answer.body, key) ? TKeyFileState::Found : TKeyFileState::OtherContent;
+        c.state = IndexNowKeyFile::holdsKey(answer.body, key) ? TKeyFileState::Found
+                                                              : TKeyFileState::OtherContent;
     } else {
         c.state = TKeyFileState::Unreachable;
         c.detail = QStringLiteral("HTTP %1").arg(answer.status);

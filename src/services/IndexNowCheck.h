@@ -13,12 +13,20 @@
 // way the IndexNow endpoints fetch it.
 namespace IndexNowCheck {
 
-enum class TKeyFileState { Found, Missing, OtherContent, Moved, TlsError, Unreachable };
+enum class TKeyFileState
+{
+    Found,
+    Missing,
+    OtherContent,
+    Moved,
+    TlsError,
+    Unreachable
+};
 
 struct THostCheck
 {
     QString origin; // "https://example.org" or "http://127.0.0.1:8080"
-    QString url;    // the key file's address on that host
+    QString url; // the key file's address on that host
     TKeyFileState state = TKeyFileState::Unreachable;
     QString detail; // the redirect target, the status or the network error
     QDateTime checkedAt;
@@ -36,10 +44,10 @@ QStringList origins(const QStringList &urls);
 QString keyFileUrl(const QString &origin, const QString &sitePath);
 
 THostCheck check(const QString &origin, const QString &sitePath, const QString &key,
-                 const TInternetSettings &settings, const std::atomic_bool *cancel = nullptr);
+    const TInternetSettings &settings, const std::atomic_bool *cancel = nullptr);
 
-QString stateName(TKeyFileState state);  // "found", "missing", … for JSON and files
-QString stateText(TKeyFileState state);  // German, for windows and reports
+QString stateName(TKeyFileState state); // "found", "missing", … for JSON and files
+QString stateText(TKeyFileState state); // German, for windows and reports
 bool stateFromName(const QString &name, TKeyFileState *state);
 
 } // namespace IndexNowCheck

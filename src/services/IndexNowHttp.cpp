@@ -84,7 +84,7 @@ void configure(CURL *c, const TInternetSettings &settings, QByteArray &keep)
 }
 
 TExchange perform(const QString &startUrl, const QByteArray *postBody, const TInternetSettings &settings,
-                  const TOptions &options)
+    const TOptions &options)
 {
     TExchange result;
     CurlSetup::globalInit();
@@ -172,8 +172,8 @@ TExchange get(const QString &url, const TInternetSettings &settings, const TOpti
     return perform(url, nullptr, settings, options);
 }
 
-TExchange postJson(const QString &url, const QByteArray &body, const TInternetSettings &settings,
-                   const TOptions &options)
+TExchange postJson(
+    const QString &url, const QByteArray &body, const TInternetSettings &settings, const TOptions &options)
 {
     return perform(url, &body, settings, options);
 }

@@ -14,14 +14,21 @@ namespace IndexNowHttp {
 
 struct TExchange
 {
-    enum class Failure { None, Tls, Network, TooLarge, Cancelled };
+    enum class Failure
+    {
+        None,
+        Tls,
+        Network,
+        TooLarge,
+        Cancelled
+    };
     Failure failure = Failure::None;
-    long status = 0;         // of the last answer; 0 when none came
-    QByteArray body;         // the answer, up to the size limit
-    QString finalUrl;        // after redirects
-    QString redirectTarget;  // set when a redirect to another host was not followed
+    long status = 0; // of the last answer; 0 when none came
+    QByteArray body; // the answer, up to the size limit
+    QString finalUrl; // after redirects
+    QString redirectTarget; // set when a redirect to another host was not followed
     int retryAfterSeconds = -1; // the Retry-After header in seconds, -1 when absent or unreadable
-    QString error;           // why it failed, for reports and logs
+    QString error; // why it failed, for reports and logs
 
     bool answered() const { return failure == Failure::None && status > 0; }
 };
@@ -37,7 +44,7 @@ struct TOptions
 
 TExchange get(const QString &url, const TInternetSettings &settings, const TOptions &options = {});
 TExchange postJson(const QString &url, const QByteArray &body, const TInternetSettings &settings,
-                   const TOptions &options = {});
+    const TOptions &options = {});
 
 // Retry-After as seconds: a number, or an HTTP date counted from now.
 int parseRetryAfter(const QByteArray &value);

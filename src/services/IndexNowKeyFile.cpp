@@ -50,10 +50,7 @@ QString sitePath(const TProjectOptions &project)
     return QLatin1Char('/') + project.indexNowKey() + QStringLiteral(".txt");
 }
 
-QByteArray content(const QString &key)
-{
-    return key.toUtf8();
-}
+QByteArray content(const QString &key) { return key.toUtf8(); }
 
 bool holdsKey(const QByteArray &file, const QString &key)
 {
@@ -96,8 +93,8 @@ TWriteResult writeLocal(const QString &webFolder, const QString &sitePath, const
     return r;
 }
 
-TWriteResult upload(FtpClient &ftp, const QString &webFolder, const QString &sitePath, const QString &key,
-                    bool replace)
+TWriteResult upload(
+    FtpClient &ftp, const QString &webFolder, const QString &sitePath, const QString &key, bool replace)
 {
     QString folders, name;
     if (key.isEmpty() || !splitSitePath(sitePath, &folders, &name))
@@ -120,9 +117,8 @@ TWriteResult upload(FtpClient &ftp, const QString &webFolder, const QString &sit
         }
         entries.clear();
     }
-    const bool present = std::any_of(entries.cbegin(), entries.cend(), [&](const FtpEntry &e) {
-        return e.name == name;
-    });
+    const bool present
+        = std::any_of(entries.cbegin(), entries.cend(), [&](const FtpEntry &e) { return e.name == name; });
     if (present) {
         QByteArray old;
         if (!ftp.download(path, &old))
@@ -167,7 +163,8 @@ QString outcomeText(const TWriteResult &result)
     case TWriteOutcome::Failed:
         break;
     }
-    return QStringLiteral("Schlüsseldatei konnte nicht geschrieben werden: %1 (%2)").arg(result.target, result.error);
+    return QStringLiteral("Schlüsseldatei konnte nicht geschrieben werden: %1 (%2)")
+        .arg(result.target, result.error);
 }
 
 } // namespace IndexNowKeyFile

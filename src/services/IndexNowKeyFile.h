@@ -12,10 +12,11 @@ struct TProjectOptions;
 // replaced unless the caller says so (after asking the user).
 namespace IndexNowKeyFile {
 
-enum class TWriteOutcome {
-    Written,   // the file was created or replaced
+enum class TWriteOutcome
+{
+    Written, // the file was created or replaced
     Unchanged, // it already held the key
-    Conflict,  // another file of that name is there; nothing written
+    Conflict, // another file of that name is there; nothing written
     Failed,
 };
 
@@ -37,8 +38,8 @@ bool holdsKey(const QByteArray &file, const QString &key);
 // Into the local web folder (the project's WebFolder).
 TWriteResult writeLocal(const QString &webFolder, const QString &sitePath, const QString &key, bool replace);
 // Onto the FTP server below the remote web folder; client must be set up.
-TWriteResult upload(FtpClient &ftp, const QString &webFolder, const QString &sitePath, const QString &key,
-                    bool replace);
+TWriteResult upload(
+    FtpClient &ftp, const QString &webFolder, const QString &sitePath, const QString &key, bool replace);
 // Either of the two, as the project's folder says.
 TWriteResult write(const TProjectOptions &project, bool replace);
 

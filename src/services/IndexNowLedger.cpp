@@ -96,8 +96,8 @@ bool TIndexNowLedger::save(const QString &path, QString *error) const
     keys.sort();
     for (const QString &url : keys) {
         const TLedgerEntry &e = m_entries[url];
-        out += "U\t" + clean(url) + '\t' + e.hash + '\t' + timeText(e.lastmod) + '\t' + timeText(e.sentAt) + '\t'
-            + clean(e.endpoint) + '\t' + (e.gone ? "gone" : "live") + '\n';
+        out += "U\t" + clean(url) + '\t' + e.hash + '\t' + timeText(e.lastmod) + '\t' + timeText(e.sentAt)
+            + '\t' + clean(e.endpoint) + '\t' + (e.gone ? "gone" : "live") + '\n';
     }
     for (const TStoredCheck &c : m_checks) {
         out += "C\t" + clean(c.check.origin) + '\t' + clean(c.key) + '\t'
@@ -118,8 +118,8 @@ const TLedgerEntry *TIndexNowLedger::find(const QString &url) const
     return it == m_entries.cend() ? nullptr : &it.value();
 }
 
-void TIndexNowLedger::markSent(const QString &url, const QByteArray &hash, const QDateTime &lastmod, bool gone,
-                               const QString &endpoint, const QDateTime &when)
+void TIndexNowLedger::markSent(const QString &url, const QByteArray &hash, const QDateTime &lastmod,
+    bool gone, const QString &endpoint, const QDateTime &when)
 {
     TLedgerEntry &e = m_entries[url];
     if (!hash.isEmpty() || gone)
@@ -131,8 +131,8 @@ void TIndexNowLedger::markSent(const QString &url, const QByteArray &hash, const
     e.gone = gone;
 }
 
-std::optional<IndexNowCheck::THostCheck> TIndexNowLedger::validCheck(const QString &origin, const QString &key,
-                                                                    const QDateTime &now) const
+std::optional<IndexNowCheck::THostCheck> TIndexNowLedger::validCheck(
+    const QString &origin, const QString &key, const QDateTime &now) const
 {
     const auto it = m_checks.constFind(origin);
     if (it == m_checks.cend() || it->key != key || it->check.state != IndexNowCheck::TKeyFileState::Found)
@@ -148,18 +148,15 @@ void TIndexNowLedger::rememberCheck(const IndexNowCheck::THostCheck &check, cons
     // Only a found file is worth remembering: anything else is fixed by the
     // user and must be seen fixed at the next look.
     if (check.state == IndexNowCheck::TKeyFileState::Found)
-        m_checks.insert(check.origin, TStoredCheck{check, key});
+        m_checks.insert(check.origin, TStoredCheck { check, key });
     else
         m_checks.remove(check.origin);
 }
 
-void TIndexNowLedger::forgetChecks()
-{
-    m_checks.clear();
-}
+void TIndexNowLedger::forgetChecks() { m_checks.clear(); }
 
-TSendReason TIndexNowLedger::classify(const TLedgerEntry *entry, const QByteArray &hash, const QDateTime &lastmod,
-                                      bool gone)
+TSendReason TIndexNowLedger::classify(
+    const TLedgerEntry *entry, const QByteArray &hash, const QDateTime &lastmod, bool gone)
 {
     const bool sent = entry && entry->sentAt.isValid();
     if (gone)

@@ -14,14 +14,20 @@
 // ("<name>.indexnow"), written whole so a crash mid-write leaves the old one.
 struct TLedgerEntry
 {
-    QByteArray hash;    // hex SHA-1 of the page's content, empty when unknown
-    QDateTime lastmod;  // from the sitemap, invalid when none
-    QDateTime sentAt;   // last accepted submission (UTC), invalid when never
-    QString endpoint;   // where it was accepted
-    bool gone = false;  // the accepted submission announced a removed page
+    QByteArray hash; // hex SHA-1 of the page's content, empty when unknown
+    QDateTime lastmod; // from the sitemap, invalid when none
+    QDateTime sentAt; // last accepted submission (UTC), invalid when never
+    QString endpoint; // where it was accepted
+    bool gone = false; // the accepted submission announced a removed page
 };
 
-enum class TSendReason { New, Changed, Removed, Unchanged };
+enum class TSendReason
+{
+    New,
+    Changed,
+    Removed,
+    Unchanged
+};
 
 class TIndexNowLedger
 {
@@ -38,15 +44,16 @@ public:
 
     // Only after an answer of 200 or 202.
     void markSent(const QString &url, const QByteArray &hash, const QDateTime &lastmod, bool gone,
-                  const QString &endpoint, const QDateTime &when);
+        const QString &endpoint, const QDateTime &when);
 
     // A key check that still holds (found, younger than a day, same key).
-    std::optional<IndexNowCheck::THostCheck> validCheck(const QString &origin, const QString &key,
-                                                        const QDateTime &now) const;
+    std::optional<IndexNowCheck::THostCheck> validCheck(
+        const QString &origin, const QString &key, const QDateTime &now) const;
     void rememberCheck(const IndexNowCheck::THostCheck &check, const QString &key);
     void forgetChecks();
 
-    static TSendReason classify(const TLedgerEntry *entry, const QByteArray &hash, const QDateTime &lastmod, bool gone);
+    static TSendReason classify(
+        const TLedgerEntry *entry, const QByteArray &hash, const QDateTime &lastmod, bool gone);
     static QString reasonName(TSendReason reason); // "neu", "geändert", "entfernt", "unverändert"
 
 private:

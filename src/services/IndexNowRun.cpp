@@ -40,10 +40,7 @@ TIndexNowRun::TIndexNowRun(const TProjectOptions &project, TIndexNowRunOptions o
         m_options.endpoints << QStringLiteral("https://api.indexnow.org/indexnow");
 }
 
-bool TIndexNowRun::loadLedger(QString *error)
-{
-    return m_ledger.load(m_ledgerPath, error);
-}
+bool TIndexNowRun::loadLedger(QString *error) { return m_ledger.load(m_ledgerPath, error); }
 
 QStringList TIndexNowRun::projectUrls(const TProjectOptions &project)
 {
@@ -64,12 +61,14 @@ QString TIndexNowRun::localFileFor(const QString &webFolder, const QString &url)
         if (p == QLatin1String("..") || p == QLatin1String("."))
             return {};
     }
-    const QString base = QDir(webFolder.isEmpty() ? QStringLiteral("/") : webFolder).filePath(parts.join(QLatin1Char('/')));
+    const QString base
+        = QDir(webFolder.isEmpty() ? QStringLiteral("/") : webFolder).filePath(parts.join(QLatin1Char('/')));
     const QFileInfo fi(base);
     if (fi.isFile())
         return fi.filePath();
     if (fi.isDir() || path.isEmpty() || path.endsWith(QLatin1Char('/'))) {
-        for (const char *index : {"index.html", "index.htm", "index.shtml", "index.php", "default.htm", "default.html"}) {
+        for (const char *index :
+            { "index.html", "index.htm", "index.shtml", "index.php", "default.htm", "default.html" }) {
             const QFileInfo candidate(QDir(base).filePath(QLatin1String(index)));
             if (candidate.isFile())
                 return candidate.filePath();
@@ -84,10 +83,7 @@ void TIndexNowRun::say(const QString &text) const
         m_options.progress(text);
 }
 
-bool TIndexNowRun::cancelled() const
-{
-    return m_options.cancel && m_options.cancel->load();
-}
+bool TIndexNowRun::cancelled() const { return m_options.cancel && m_options.cancel->load(); }
 
 void TIndexNowRun::readPage(TIndexNowUrl &u) const
 {
@@ -123,9 +119,9 @@ void TIndexNowRun::gather()
         allowed.insert(Sitemap::hostKey(u));
 
     say(QStringLiteral("Sitemaps werden gelesen..."));
-    const Sitemap::TCollected collected
-        = Sitemap::collect(m_options.sitemaps, m_options.discoverSitemaps ? IndexNowCheck::origins(m_projectUrls) : QStringList(),
-                           allowed, m_options.settings, m_options.cancel);
+    const Sitemap::TCollected collected = Sitemap::collect(m_options.sitemaps,
+        m_options.discoverSitemaps ? IndexNowCheck::origins(m_projectUrls) : QStringList(), allowed,
+        m_options.settings, m_options.cancel);
     m_errors << collected.errors;
     m_sitemapFiles = collected.files;
 
@@ -133,7 +129,7 @@ void TIndexNowRun::gather()
     for (const QString &u : m_projectUrls) {
         if (!seen.contains(u)) {
             seen.insert(u);
-            m_urls.append(TIndexNowUrl{u});
+            m_urls.append(TIndexNowUrl { u });
         }
     }
     for (const Sitemap::TEntry &e : collected.urls) {
@@ -185,10 +181,9 @@ void TIndexNowRun::gather()
     }
     // Without reading pages a dropped URL cannot be told gone; keep it out.
     if (!m_options.readPages) {
-        m_urls.erase(std::remove_if(m_urls.begin(), m_urls.end(), [&](const TIndexNowUrl &u) {
-                         return u.gone && !seen.contains(u.url);
-                     }),
-                     m_urls.end());
+        m_urls.erase(std::remove_if(m_urls.begin(), m_urls.end(),
+                         [&](const TIndexNowUrl &u) { return u.gone && !seen.contains(u.url); }),
+            m_urls.end());
     }
 }
 
@@ -213,7 +208,8 @@ bool TIndexNowRun::checkKeys(bool useCache)
         if (u.selected)
             selected << u.url;
     }
-    const QString sitePath = m_keyLocation.isEmpty() ? QLatin1Char('/') + m_key + QStringLiteral(".txt") : m_keyLocation;
+    const QString sitePath
+        = m_keyLocation.isEmpty() ? QLatin1Char('/') + m_key + QStringLiteral(".txt") : m_keyLocation;
     bool allFound = true;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QString &origin : IndexNowCheck::origins(selected.isEmpty() ? m_projectUrls : selected)) {
@@ -227,7 +223,8 @@ bool TIndexNowRun::checkKeys(bool useCache)
             }
         }
         say(QStringLiteral("Schlüsseldatei wird geprüft: %1").arg(origin));
-        const IndexNowCheck::THostCheck c = IndexNowCheck::check(origin, sitePath, m_key, m_options.settings, m_options.cancel);
+        const IndexNowCheck::THostCheck c
+            = IndexNowCheck::check(origin, sitePath, m_key, m_options.settings, m_options.cancel);
         m_ledger.rememberCheck(c, m_key);
         m_checks << c;
         allFound = allFound && c.state == IndexNowCheck::TKeyFileState::Found;
@@ -257,8 +254,8 @@ void TIndexNowRun::send()
         toSend << u.url;
         index.insert(u.url, i);
     }
-    const QList<IndexNowSubmit::TBatch> batches
-        = IndexNowSubmit::batches(toSend, m_key, [this](const QString &origin) { return keyLocationUrl(origin); });
+    const QList<IndexNowSubmit::TBatch> batches = IndexNowSubmit::batches(
+        toSend, m_key, [this](const QString &origin) { return keyLocationUrl(origin); });
 
     IndexNowSubmit::TSendOptions sendOptions;
     sendOptions.settings = m_options.settings;
@@ -315,12 +312,14 @@ bool TIndexNowRun::saveLedger()
 
 int TIndexNowRun::count(TSendReason reason) const
 {
-    return int(std::count_if(m_urls.cbegin(), m_urls.cend(), [reason](const TIndexNowUrl &u) { return u.reason == reason; }));
+    return int(std::count_if(
+        m_urls.cbegin(), m_urls.cend(), [reason](const TIndexNowUrl &u) { return u.reason == reason; }));
 }
 
 int TIndexNowRun::selectedCount() const
 {
-    return int(std::count_if(m_urls.cbegin(), m_urls.cend(), [](const TIndexNowUrl &u) { return u.selected; }));
+    return int(
+        std::count_if(m_urls.cbegin(), m_urls.cend(), [](const TIndexNowUrl &u) { return u.selected; }));
 }
 
 bool TIndexNowRun::allAccepted() const

@@ -23,12 +23,12 @@ struct TIndexNowUrl
     QString url;
     QDateTime lastmod;
     QByteArray hash;
-    bool gone = false;       // the page answers 404 or 410
+    bool gone = false; // the page answers 404 or 410
     TSendReason reason = TSendReason::Unchanged;
-    bool selected = false;   // to be sent in this run
-    bool sent = false;       // a request carried it
-    long status = 0;         // the answer to that request
-    QString note;            // why it was not sent, or the answer's text
+    bool selected = false; // to be sent in this run
+    bool sent = false; // a request carried it
+    long status = 0; // the answer to that request
+    QString note; // why it was not sent, or the answer's text
 };
 
 struct TIndexNowRequest
@@ -42,12 +42,12 @@ struct TIndexNowRequest
 struct TIndexNowRunOptions
 {
     TInternetSettings settings;
-    QStringList sitemaps;          // explicit sitemap URLs or files
-    bool discoverSitemaps = true;  // robots.txt or /sitemap.xml of the project's hosts
-    bool readPages = true;         // hash page contents (local file or fetch)
+    QStringList sitemaps; // explicit sitemap URLs or files
+    bool discoverSitemaps = true; // robots.txt or /sitemap.xml of the project's hosts
+    bool readPages = true; // hash page contents (local file or fetch)
     bool sendAll = false;
     bool dryRun = false;
-    QStringList endpoints;         // the first gets every request; the rest only when sending to each
+    QStringList endpoints; // the first gets every request; the rest only when sending to each
     const std::atomic_bool *cancel = nullptr;
     IndexNowSubmit::WaitFn wait;
     std::function<void(const QString &text)> progress;

@@ -14,7 +14,8 @@ namespace IndexNowSubmit {
 
 namespace {
 
-QByteArray jsonBody(const QString &host, const QString &key, const QString &keyLocation, const QStringList &urls)
+QByteArray jsonBody(
+    const QString &host, const QString &key, const QString &keyLocation, const QStringList &urls)
 {
     QJsonObject o;
     o.insert(QStringLiteral("host"), host);
@@ -37,7 +38,8 @@ bool sleepWatching(int seconds, const std::atomic_bool *cancel)
 
 } // namespace
 
-QList<TBatch> batches(const QStringList &urls, const QString &key, const KeyLocationFn &keyLocation, int maxUrls)
+QList<TBatch> batches(
+    const QStringList &urls, const QString &key, const KeyLocationFn &keyLocation, int maxUrls)
 {
     QStringList order;
     QHash<QString, QStringList> byOrigin;
@@ -129,7 +131,8 @@ TAnswer send(const QString &endpoint, const TBatch &batch, const TSendOptions &o
     http.cancel = options.cancel;
     for (;;) {
         ++answer.tries;
-        const IndexNowHttp::TExchange x = IndexNowHttp::postJson(endpoint, batch.body, options.settings, http);
+        const IndexNowHttp::TExchange x
+            = IndexNowHttp::postJson(endpoint, batch.body, options.settings, http);
         if (x.failure != IndexNowHttp::TExchange::Failure::None) {
             answer.kind = TAnswerKind::Error;
             answer.status = 0;

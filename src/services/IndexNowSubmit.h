@@ -15,14 +15,14 @@
 namespace IndexNowSubmit {
 
 inline constexpr int kMaxUrlsPerRequest = 10000;
-inline constexpr int kMaxTries = 3;          // for 429 answers
+inline constexpr int kMaxTries = 3; // for 429 answers
 inline constexpr int kMaxRetryWaitSeconds = 600;
 
 struct TBatch
 {
-    QString host;        // as in the body: the host name
+    QString host; // as in the body: the host name
     QStringList urls;
-    QByteArray body;     // the JSON body
+    QByteArray body; // the JSON body
 };
 
 // The keyLocation of a host, or empty when the key lies in the root.
@@ -31,19 +31,28 @@ using KeyLocationFn = std::function<QString(const QString &origin)>;
 // Groups urls by host (in order of first appearance) and cuts each group into
 // requests of at most maxUrls.
 QList<TBatch> batches(const QStringList &urls, const QString &key, const KeyLocationFn &keyLocation,
-                      int maxUrls = kMaxUrlsPerRequest);
+    int maxUrls = kMaxUrlsPerRequest);
 
 // "https://api.indexnow.org/indexnow" for a template or address on api.indexnow.org.
 QString endpointOf(const QString &templateOrUrl);
 
-enum class TAnswerKind { Accepted, AcceptedPending, BadRequest, KeyInvalid, Unprocessable, TooMany, Error };
+enum class TAnswerKind
+{
+    Accepted,
+    AcceptedPending,
+    BadRequest,
+    KeyInvalid,
+    Unprocessable,
+    TooMany,
+    Error
+};
 
 struct TAnswer
 {
     TAnswerKind kind = TAnswerKind::Error;
-    long status = 0;        // 0 for network errors
+    long status = 0; // 0 for network errors
     int tries = 0;
-    QString text;           // German
+    QString text; // German
     bool accepted() const { return kind == TAnswerKind::Accepted || kind == TAnswerKind::AcceptedPending; }
 };
 

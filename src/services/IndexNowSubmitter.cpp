@@ -24,7 +24,7 @@ constexpr int kShownUrls = 200;
 // Network work off the GUI thread while its windows stay painted.
 void runProcessingEvents(const std::function<void()> &fn)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread worker([&] {
         fn();
         done = true;
@@ -41,10 +41,7 @@ QString endpointHost(const TEngineEntry &engine)
     return QUrl(IndexNowSubmit::endpointOf(engine.RequestTemplate)).host();
 }
 
-QString escaped(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
+QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
 // The answer page of one request for the HTML report.
 QString answerPage(const TIndexNowRequest &r)
@@ -89,8 +86,8 @@ QString TIndexNowSubmitter::keyFileMissingText(const QString &hosts)
     return QStringLiteral("IndexNow-Schlüsseldatei nicht gefunden: %1").arg(hosts);
 }
 
-bool TIndexNowSubmitter::beforeRun(const QList<TEngineEntry *> &engines, const TProjectOptions &project,
-                                   const TInternetSettings &settings)
+bool TIndexNowSubmitter::beforeRun(
+    const QList<TEngineEntry *> &engines, const TProjectOptions &project, const TInternetSettings &settings)
 {
     Q_UNUSED(engines);
     const QString key = project.indexNowKey();
@@ -101,15 +98,16 @@ bool TIndexNowSubmitter::beforeRun(const QList<TEngineEntry *> &engines, const T
     QStringList failing;
     runProcessingEvents([&] {
         for (const QString &origin : origins) {
-            if (IndexNowCheck::check(origin, sitePath, key, settings).state != IndexNowCheck::TKeyFileState::Found)
+            if (IndexNowCheck::check(origin, sitePath, key, settings).state
+                != IndexNowCheck::TKeyFileState::Found)
                 failing << origin;
         }
     });
     if (failing.isEmpty())
         return true;
     const int answer = WMsgBox(keyFileMissingText(failing.join(QStringLiteral(", "))) + QStringLiteral("\n\n")
-                                   + uploadQuestionText(),
-                               QStringLiteral("Velmara"), mkQuestion, mbYesNoCancel);
+            + uploadQuestionText(),
+        QStringLiteral("Velmara"), mkQuestion, mbYesNoCancel);
     if (answer == mrCancel)
         return false;
     if (answer != mrYes)
@@ -117,8 +115,9 @@ bool TIndexNowSubmitter::beforeRun(const QList<TEngineEntry *> &engines, const T
     IndexNowKeyFile::TWriteResult written;
     runProcessingEvents([&] { written = IndexNowKeyFile::write(project, false); });
     if (written.outcome == IndexNowKeyFile::TWriteOutcome::Conflict
-        && WMsgBox(IndexNowKeyFile::outcomeText(written) + QStringLiteral("\n\nDurch die Schlüsseldatei ersetzen?"),
-                   QStringLiteral("Velmara"), mkConfirmation, mbYesNo)
+        && WMsgBox(IndexNowKeyFile::outcomeText(written)
+                   + QStringLiteral("\n\nDurch die Schlüsseldatei ersetzen?"),
+               QStringLiteral("Velmara"), mkConfirmation, mbYesNo)
             == mrYes)
         runProcessingEvents([&] { written = IndexNowKeyFile::write(project, true); });
     if (written.outcome == IndexNowKeyFile::TWriteOutcome::Failed)
@@ -126,21 +125,21 @@ bool TIndexNowSubmitter::beforeRun(const QList<TEngineEntry *> &engines, const T
     return true;
 }
 
-QList<TBulkSubmitter::TGroup> TIndexNowSubmitter::groups(const QList<TEngineEntry *> &engines,
-                                                          const TProjectOptions &project) const
+QList<TBulkSubmitter::TGroup> TIndexNowSubmitter::groups(
+    const QList<TEngineEntry *> &engines, const TProjectOptions &project) const
 {
     Q_UNUSED(project);
     // One job in either case: the others are reached through the first
     // (or get its requests one after another), and one ledger is written once.
     QList<TGroup> result;
     if (!engines.isEmpty())
-        result << TGroup{engines.first(), engines.mid(1)};
+        result << TGroup { engines.first(), engines.mid(1) };
     return result;
 }
 
-int TIndexNowSubmitter::run(TEngineEntry &lead, const QList<TEngineEntry *> &followers, const TProjectOptions &project,
-                            const TInternetSettings &settings,
-                            const std::atomic<bool> &cancelled, const StatusFn &status)
+int TIndexNowSubmitter::run(TEngineEntry &lead, const QList<TEngineEntry *> &followers,
+    const TProjectOptions &project, const TInternetSettings &settings, const std::atomic<bool> &cancelled,
+    const StatusFn &status)
 {
     const QString endpoint = IndexNowSubmit::endpointOf(lead.RequestTemplate);
     {
@@ -148,12 +147,13 @@ int TIndexNowSubmitter::run(TEngineEntry &lead, const QList<TEngineEntry *> &fol
         m_endpointResults.clear();
     }
     if (project.indexNowKey().isEmpty()) {
-        lead.Reports = {failedReport(endpoint, QStringLiteral("Das Projekt hat keinen IndexNow-Schlüssel."))};
+        lead.Reports
+            = { failedReport(endpoint, QStringLiteral("Das Projekt hat keinen IndexNow-Schlüssel.")) };
         return 0;
     }
     TIndexNowRunOptions options;
     options.settings = settings;
-    options.endpoints = {endpoint};
+    options.endpoints = { endpoint };
     if (project.indexNowEachEndpoint()) {
         for (const TEngineEntry *f : followers) {
             const QString other = IndexNowSubmit::endpointOf(f->RequestTemplate);
@@ -166,7 +166,7 @@ int TIndexNowSubmitter::run(TEngineEntry &lead, const QList<TEngineEntry *> &fol
     TIndexNowRun run(project, options);
     QString error;
     if (!run.loadLedger(&error)) {
-        lead.Reports = {failedReport(endpoint, error)};
+        lead.Reports = { failedReport(endpoint, error) };
         return 0;
     }
     run.gather();
@@ -178,8 +178,9 @@ int TIndexNowSubmitter::run(TEngineEntry &lead, const QList<TEngineEntry *> &fol
             if (c.state != IndexNowCheck::TKeyFileState::Found)
                 hosts << QStringLiteral("%1 (%2)").arg(c.origin, IndexNowCheck::stateText(c.state));
         }
-        lead.Reports = {failedReport(endpoint, cancelled ? QStringLiteral("abgebrochen")
-                                                         : keyFileMissingText(hosts.join(QStringLiteral(", "))))};
+        lead.Reports = { failedReport(endpoint,
+            cancelled ? QStringLiteral("abgebrochen")
+                      : keyFileMissingText(hosts.join(QStringLiteral(", ")))) };
         return 0;
     }
     run.send();
@@ -201,7 +202,8 @@ int TIndexNowSubmitter::run(TEngineEntry &lead, const QList<TEngineEntry *> &fol
         report.Url = QStringLiteral("%1 (%2 URLs)").arg(r.batch.host).arg(r.batch.urls.size());
         report.Code = int(r.answer.status);
         report.StatusText = r.answer.text;
-        report.Request = QStringLiteral("POST %1\n%2").arg(r.endpoint, QString::fromUtf8(r.batch.body.left(2000)));
+        report.Request
+            = QStringLiteral("POST %1\n%2").arg(r.endpoint, QString::fromUtf8(r.batch.body.left(2000)));
         report.Answer = answerPage(r);
         lead.Reports.append(report);
     }
@@ -217,16 +219,19 @@ int TIndexNowSubmitter::run(TEngineEntry &lead, const QList<TEngineEntry *> &fol
         lead.Reports.append(report);
         return 200;
     }
-    return run.allAccepted() ? 200 : (run.requests().isEmpty() ? 0 : int(run.requests().last().answer.status));
+    return run.allAccepted() ? 200
+                             : (run.requests().isEmpty() ? 0 : int(run.requests().last().answer.status));
 }
 
-QString TIndexNowSubmitter::followerStatus(const TEngineEntry &lead, const TEngineEntry &follower,
-                                          const QString &leadSummary, bool succeeded) const
+QString TIndexNowSubmitter::followerStatus(
+    const TEngineEntry &lead, const TEngineEntry &follower, const QString &leadSummary, bool succeeded) const
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const QString own = m_endpointResults.value(IndexNowSubmit::endpointOf(follower.RequestTemplate));
-        if (!own.isEmpty() && IndexNowSubmit::endpointOf(follower.RequestTemplate) != IndexNowSubmit::endpointOf(lead.RequestTemplate))
+        if (!own.isEmpty()
+            && IndexNowSubmit::endpointOf(follower.RequestTemplate)
+                != IndexNowSubmit::endpointOf(lead.RequestTemplate))
             return own;
     }
     if (succeeded)

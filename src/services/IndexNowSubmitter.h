@@ -17,13 +17,13 @@ class TIndexNowSubmitter : public TBulkSubmitter
 public:
     bool handles(const TEngineEntry &engine) const override;
     bool beforeRun(const QList<TEngineEntry *> &engines, const TProjectOptions &project,
-                   const TInternetSettings &settings) override;
+        const TInternetSettings &settings) override;
     QList<TGroup> groups(const QList<TEngineEntry *> &engines, const TProjectOptions &project) const override;
     int run(TEngineEntry &lead, const QList<TEngineEntry *> &followers, const TProjectOptions &project,
-            const TInternetSettings &settings,
-            const std::atomic<bool> &cancelled, const StatusFn &status) override;
+        const TInternetSettings &settings, const std::atomic<bool> &cancelled,
+        const StatusFn &status) override;
     QString followerStatus(const TEngineEntry &lead, const TEngineEntry &follower, const QString &leadSummary,
-                           bool succeeded) const override;
+        bool succeeded) const override;
 
     // The endpoints of the selected IndexNow engines, in list order; the
     // first is where a run sends.

@@ -128,7 +128,8 @@ TParsed parse(const QByteArray &xml, const QString &source)
                 inItem = true;
                 current = TEntry();
                 lastmodText.clear();
-            } else if (inItem && depth == 3 && (name == QLatin1String("loc") || name == QLatin1String("lastmod"))) {
+            } else if (inItem && depth == 3
+                && (name == QLatin1String("loc") || name == QLatin1String("lastmod"))) {
                 field = name.toString();
             }
             break;
@@ -190,7 +191,7 @@ QString hostKey(const QString &url)
     const qsizetype start = https ? 8 : 7;
     qsizetype end = start;
     while (end < url.size() && url.at(end) != QLatin1Char('/') && url.at(end) != QLatin1Char('?')
-           && url.at(end) != QLatin1Char('#'))
+        && url.at(end) != QLatin1Char('#'))
         ++end;
     const QString authority = url.mid(start, end - start).toLower();
     if (authority.isEmpty() || authority.contains(QLatin1Char('@')) || authority.contains(QLatin1Char('['))
@@ -216,7 +217,9 @@ class Collector
 {
 public:
     Collector(const QSet<QString> &allowed, const TInternetSettings &settings, const std::atomic_bool *cancel)
-        : m_allowed(allowed), m_settings(settings), m_cancel(cancel)
+        : m_allowed(allowed)
+        , m_settings(settings)
+        , m_cancel(cancel)
     {
     }
 
@@ -228,7 +231,9 @@ public:
             return;
         m_seenFiles.insert(source);
         if (m_result.files.size() >= kMaxFiles) {
-            m_result.errors << QStringLiteral("%1: mehr als %2 Sitemap-Dateien, Rest übergangen").arg(source).arg(kMaxFiles);
+            m_result.errors << QStringLiteral("%1: mehr als %2 Sitemap-Dateien, Rest übergangen")
+                                   .arg(source)
+                                   .arg(kMaxFiles);
             return;
         }
         QByteArray raw;
@@ -258,7 +263,8 @@ public:
                 return;
             }
             if (f.size() > kMaxUnpackedBytes) {
-                m_result.errors << source + QStringLiteral(": größer als %1 MB").arg(kMaxUnpackedBytes / (1024 * 1024));
+                m_result.errors << source
+                        + QStringLiteral(": größer als %1 MB").arg(kMaxUnpackedBytes / (1024 * 1024));
                 return;
             }
             raw = f.readAll();
@@ -278,7 +284,9 @@ public:
         }
         if (parsed.isIndex) {
             if (depth >= kMaxIndexDepth) {
-                m_result.errors << QStringLiteral("%1: Sitemap-Indizes tiefer als %2 Ebenen").arg(source).arg(kMaxIndexDepth);
+                m_result.errors << QStringLiteral("%1: Sitemap-Indizes tiefer als %2 Ebenen")
+                                       .arg(source)
+                                       .arg(kMaxIndexDepth);
                 return;
             }
             for (const TEntry &child : parsed.entries) {
@@ -300,7 +308,8 @@ public:
         IndexNowHttp::TOptions options;
         options.maxBytes = kMaxRobotsBytes;
         options.cancel = m_cancel;
-        const IndexNowHttp::TExchange robots = IndexNowHttp::get(origin + QStringLiteral("/robots.txt"), m_settings, options);
+        const IndexNowHttp::TExchange robots
+            = IndexNowHttp::get(origin + QStringLiteral("/robots.txt"), m_settings, options);
         QStringList listed;
         if (robots.answered() && robots.status >= 200 && robots.status < 300)
             listed = robotsSitemaps(robots.body);
@@ -310,7 +319,8 @@ public:
         }
         for (const QString &s : listed) {
             if (hostKey(s).isEmpty() || !m_allowed.contains(hostKey(s)))
-                m_result.errors << QStringLiteral("%1/robots.txt: Sitemap auf fremdem Host übergangen: %2").arg(origin, s);
+                m_result.errors << QStringLiteral("%1/robots.txt: Sitemap auf fremdem Host übergangen: %2")
+                                       .arg(origin, s);
             else
                 read(s, 1, false);
         }
@@ -341,8 +351,8 @@ private:
 
 } // namespace
 
-TCollected collect(const QStringList &sources, const QStringList &discoverOrigins, const QSet<QString> &allowedHosts,
-                   const TInternetSettings &settings, const std::atomic_bool *cancel)
+TCollected collect(const QStringList &sources, const QStringList &discoverOrigins,
+    const QSet<QString> &allowedHosts, const TInternetSettings &settings, const std::atomic_bool *cancel)
 {
     Collector c(allowedHosts, settings, cancel);
     for (const QString &s : sources)

@@ -31,9 +31,9 @@ struct TEntry
 struct TParsed
 {
     bool ok = false;
-    bool isIndex = false;   // entries are sitemaps, not pages
+    bool isIndex = false; // entries are sitemaps, not pages
     QList<TEntry> entries;
-    QString error;          // "<source>, Zeile <n>: …" when !ok
+    QString error; // "<source>, Zeile <n>: …" when !ok
 };
 
 // Unpacks gzip data (recognised by its magic bytes) and leaves other data as
@@ -50,16 +50,17 @@ QString hostKey(const QString &url);
 
 struct TCollected
 {
-    QList<TEntry> urls;     // pages of the allowed hosts, each once
-    QStringList files;      // the sitemap files read
-    QStringList errors;     // one line per file that could not be read
-    int skipped = 0;        // URLs dropped: other hosts, other schemes, fragments
+    QList<TEntry> urls; // pages of the allowed hosts, each once
+    QStringList files; // the sitemap files read
+    QStringList errors; // one line per file that could not be read
+    int skipped = 0; // URLs dropped: other hosts, other schemes, fragments
 };
 
 // Collects pages from sources (http(s) URLs or local files) and, for every
 // origin in discoverOrigins, from its robots.txt lines or else /sitemap.xml.
 // Only pages and sitemaps whose hostKey is in allowedHosts are taken.
-TCollected collect(const QStringList &sources, const QStringList &discoverOrigins, const QSet<QString> &allowedHosts,
-                   const TInternetSettings &settings, const std::atomic_bool *cancel = nullptr);
+TCollected collect(const QStringList &sources, const QStringList &discoverOrigins,
+    const QSet<QString> &allowedHosts, const TInternetSettings &settings,
+    const std::atomic_bool *cancel = nullptr);
 
 } // namespace Sitemap

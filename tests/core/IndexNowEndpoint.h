@@ -17,9 +17,9 @@ public:
     {
         m_log = m_dir.filePath(QStringLiteral("posts.log"));
         m_process.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
-                        QStringList{QStringLiteral(VELMARA_TEST_SERVERS "/indexnow_endpoint.py"),
-                                    QStringLiteral("--log"), m_log}
-                            + args);
+            QStringList {
+                QStringLiteral(VELMARA_TEST_SERVERS "/indexnow_endpoint.py"), QStringLiteral("--log"), m_log }
+                + args);
         if (!m_process.waitForStarted(10000))
             return;
         QByteArray line;

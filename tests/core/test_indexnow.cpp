@@ -65,7 +65,8 @@ QByteArray urlset(const QStringList &urls, const QString &lastmod = {})
 
 QByteArray sitemapIndex(const QStringList &maps)
 {
-    QByteArray x = "<?xml version=\"1.0\"?>\n<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+    QByteArray x
+        = "<?xml version=\"1.0\"?>\n<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
     for (const QString &m : maps)
         x += "<sitemap><loc>" + m.toUtf8() + "</loc></sitemap>\n";
     return x + "</sitemapindex>\n";
@@ -112,14 +113,14 @@ protected:
     }
     void startSite(const QStringList &extra = {})
     {
-        site = std::make_unique<SiteServer>(QStringList{QStringLiteral("--root"), root} + extra);
+        site = std::make_unique<SiteServer>(QStringList { QStringLiteral("--root"), root } + extra);
         ASSERT_GT(site->port(), 0);
     }
     TIndexNowRunOptions options(const IndexNowEndpoint &endpoint) const
     {
         TIndexNowRunOptions o;
         o.settings = quickSettings();
-        o.endpoints = {endpoint.url()};
+        o.endpoints = { endpoint.url() };
         o.wait = [this](int seconds) {
             waits << seconds;
             return true;
@@ -157,7 +158,8 @@ const TIndexNowUrl *findUrl(const TIndexNowRun &r, const QString &url)
 QStringList urlListOf(const QJsonObject &post)
 {
     QStringList out;
-    for (const QJsonValue &v : post.value(QStringLiteral("body")).toObject().value(QStringLiteral("urlList")).toArray())
+    for (const QJsonValue &v :
+        post.value(QStringLiteral("body")).toObject().value(QStringLiteral("urlList")).toArray())
         out << v.toString();
     return out;
 }
@@ -174,7 +176,7 @@ TEST(IndexNowProject, KeyLocationLivesBehindTheKeyAndRefusesOddPaths)
     // A shorter key later leaves the location where it was.
     ASSERT_TRUE(p.setIndexNowKey(kKey));
     EXPECT_EQ(p.indexNowKeyLocation(), QStringLiteral("/keys/site-key.txt"));
-    for (const char *bad : {"keys/k.txt", "/a/../k.txt", "/k.txt?x=1", "/k .txt", "/folder/", "/"})
+    for (const char *bad : { "keys/k.txt", "/a/../k.txt", "/k.txt?x=1", "/k .txt", "/folder/", "/" })
         EXPECT_FALSE(p.setIndexNowKeyLocation(QLatin1String(bad))) << bad;
     EXPECT_EQ(p.indexNowKeyLocation(), QStringLiteral("/keys/site-key.txt"));
     ASSERT_TRUE(p.setIndexNowKeyLocation(QString()));
@@ -192,22 +194,24 @@ TEST(IndexNowKeyFile, LocalWriteNeverReplacesAnotherFileUnasked)
     EXPECT_EQ(w.outcome, IndexNowKeyFile::TWriteOutcome::Written);
     EXPECT_EQ(readAll(file), kKey.toUtf8()); // exactly the key: no BOM, no line end
     EXPECT_EQ(IndexNowKeyFile::writeLocal(dir.path(), path, kKey, false).outcome,
-              IndexNowKeyFile::TWriteOutcome::Unchanged);
+        IndexNowKeyFile::TWriteOutcome::Unchanged);
 
     ASSERT_TRUE(writeAll(file, "someone else's file"));
     EXPECT_EQ(IndexNowKeyFile::writeLocal(dir.path(), path, kKey, false).outcome,
-              IndexNowKeyFile::TWriteOutcome::Conflict);
+        IndexNowKeyFile::TWriteOutcome::Conflict);
     EXPECT_EQ(readAll(file), QByteArray("someone else's file"));
     EXPECT_EQ(IndexNowKeyFile::writeLocal(dir.path(), path, kKey, true).outcome,
-              IndexNowKeyFile::TWriteOutcome::Written);
+        IndexNowKeyFile::TWriteOutcome::Written);
     EXPECT_EQ(readAll(file), kKey.toUtf8());
 
     // A key location makes its folders; a path out of the web folder is refused.
     EXPECT_EQ(IndexNowKeyFile::writeLocal(dir.path(), QStringLiteral("/keys/k.txt"), kKey, false).outcome,
-              IndexNowKeyFile::TWriteOutcome::Written);
+        IndexNowKeyFile::TWriteOutcome::Written);
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("keys/k.txt"))), kKey.toUtf8());
-    EXPECT_EQ(IndexNowKeyFile::writeLocal(dir.path() + QStringLiteral("/keys"), QStringLiteral("/../x.txt"), kKey, false).outcome,
-              IndexNowKeyFile::TWriteOutcome::Failed);
+    EXPECT_EQ(IndexNowKeyFile::writeLocal(
+                  dir.path() + QStringLiteral("/keys"), QStringLiteral("/../x.txt"), kKey, false)
+                  .outcome,
+        IndexNowKeyFile::TWriteOutcome::Failed);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x.txt"))));
 }
 
@@ -230,7 +234,8 @@ TEST(IndexNowKeyFile, UploadsToTheFtpFolder)
 
     ASSERT_TRUE(writeAll(server.local(QStringLiteral("/www/") + kKey + QStringLiteral(".txt")), "other"));
     EXPECT_EQ(IndexNowKeyFile::write(p, false).outcome, IndexNowKeyFile::TWriteOutcome::Conflict);
-    EXPECT_EQ(readAll(server.local(QStringLiteral("/www/") + kKey + QStringLiteral(".txt"))), QByteArray("other"));
+    EXPECT_EQ(
+        readAll(server.local(QStringLiteral("/www/") + kKey + QStringLiteral(".txt"))), QByteArray("other"));
 
     // A key location in a folder the server does not have yet.
     ASSERT_TRUE(p.setIndexNowKeyLocation(QStringLiteral("/keys/site.txt")));
@@ -246,9 +251,9 @@ TEST_F(IndexNowSite, CheckNamesTheStateOfEveryHost)
 {
     put(root, kKey + QStringLiteral(".txt"), "\xEF\xBB\xBF" + kKey.toUtf8() + "\r\n");
     put(root, QStringLiteral("keys/other.txt"), "not the key");
-    startSite({QStringLiteral("--redirect"), QStringLiteral("/moved.txt=http://localhost:1/moved.txt"),
-               QStringLiteral("--redirect"), QStringLiteral("/here.txt=/") + kKey + QStringLiteral(".txt"),
-               QStringLiteral("--status"), QStringLiteral("/gone.txt=410")});
+    startSite({ QStringLiteral("--redirect"), QStringLiteral("/moved.txt=http://localhost:1/moved.txt"),
+        QStringLiteral("--redirect"), QStringLiteral("/here.txt=/") + kKey + QStringLiteral(".txt"),
+        QStringLiteral("--status"), QStringLiteral("/gone.txt=410") });
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString deadOrigin = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
@@ -262,14 +267,16 @@ TEST_F(IndexNowSite, CheckNamesTheStateOfEveryHost)
         QString path;
         IndexNowCheck::TKeyFileState state;
     } cases[] = {
-        {origin, QLatin1Char('/') + kKey + QStringLiteral(".txt"), IndexNowCheck::TKeyFileState::Found},
-        {origin, QStringLiteral("/here.txt"), IndexNowCheck::TKeyFileState::Found}, // same host
-        {origin, QStringLiteral("/missing.txt"), IndexNowCheck::TKeyFileState::Missing},
-        {origin, QStringLiteral("/gone.txt"), IndexNowCheck::TKeyFileState::Missing},
-        {origin, QStringLiteral("/keys/other.txt"), IndexNowCheck::TKeyFileState::OtherContent},
-        {origin, QStringLiteral("/moved.txt"), IndexNowCheck::TKeyFileState::Moved},
-        {tlsOrigin, QLatin1Char('/') + kKey + QStringLiteral(".txt"), IndexNowCheck::TKeyFileState::TlsError},
-        {deadOrigin, QLatin1Char('/') + kKey + QStringLiteral(".txt"), IndexNowCheck::TKeyFileState::Unreachable},
+        { origin, QLatin1Char('/') + kKey + QStringLiteral(".txt"), IndexNowCheck::TKeyFileState::Found },
+        { origin, QStringLiteral("/here.txt"), IndexNowCheck::TKeyFileState::Found }, // same host
+        { origin, QStringLiteral("/missing.txt"), IndexNowCheck::TKeyFileState::Missing },
+        { origin, QStringLiteral("/gone.txt"), IndexNowCheck::TKeyFileState::Missing },
+        { origin, QStringLiteral("/keys/other.txt"), IndexNowCheck::TKeyFileState::OtherContent },
+        { origin, QStringLiteral("/moved.txt"), IndexNowCheck::TKeyFileState::Moved },
+        { tlsOrigin, QLatin1Char('/') + kKey + QStringLiteral(".txt"),
+            IndexNowCheck::TKeyFileState::TlsError },
+        { deadOrigin, QLatin1Char('/') + kKey + QStringLiteral(".txt"),
+            IndexNowCheck::TKeyFileState::Unreachable },
     };
     for (const Case &c : cases) {
         const auto got = IndexNowCheck::check(c.origin, c.path, kKey, quickSettings());
@@ -281,19 +288,21 @@ TEST_F(IndexNowSite, CheckNamesTheStateOfEveryHost)
 
 TEST(IndexNowSitemap, ParsesUrlsetsAndIndexesAndNamesTheBrokenLine)
 {
-    auto parsed = Sitemap::parse(urlset({QStringLiteral("https://example.org/a?x=1&amp;y=2")},
-                                        QStringLiteral("2024-03-05")),
-                                 QStringLiteral("s.xml"));
+    auto parsed = Sitemap::parse(
+        urlset({ QStringLiteral("https://example.org/a?x=1&amp;y=2") }, QStringLiteral("2024-03-05")),
+        QStringLiteral("s.xml"));
     ASSERT_TRUE(parsed.ok) << qPrintable(parsed.error);
     ASSERT_EQ(parsed.entries.size(), 1);
     EXPECT_EQ(parsed.entries[0].url, QStringLiteral("https://example.org/a?x=1&y=2"));
     EXPECT_EQ(parsed.entries[0].lastmod, QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
-    parsed = Sitemap::parse("<urlset><url><loc>https://e.org/</loc><lastmod>2024-03-05T10:00:00+01:00</lastmod></url></urlset>",
-                            QStringLiteral("t.xml"));
+    parsed = Sitemap::parse(
+        "<urlset><url><loc>https://e.org/</loc><lastmod>2024-03-05T10:00:00+01:00</lastmod></url></urlset>",
+        QStringLiteral("t.xml"));
     ASSERT_TRUE(parsed.ok);
     EXPECT_EQ(parsed.entries[0].lastmod, QDateTime(QDate(2024, 3, 5), QTime(9, 0), Qt::UTC));
 
-    parsed = Sitemap::parse(sitemapIndex({QStringLiteral("https://example.org/s1.xml")}), QStringLiteral("i.xml"));
+    parsed = Sitemap::parse(
+        sitemapIndex({ QStringLiteral("https://example.org/s1.xml") }), QStringLiteral("i.xml"));
     ASSERT_TRUE(parsed.ok);
     EXPECT_TRUE(parsed.isIndex);
     ASSERT_EQ(parsed.entries.size(), 1);
@@ -303,13 +312,15 @@ TEST(IndexNowSitemap, ParsesUrlsetsAndIndexesAndNamesTheBrokenLine)
         QByteArray xml;
         QString expected; // the start of the error
     } bad[] = {
-        {"<urlset>\n<url><loc>x</loc></url>\n<url><loc>y</url>\n</urlset>", QStringLiteral("b.xml, Zeile 3:")},
-        {"<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;\">]>\n"
-         "<urlset><url><loc>&lol2;</loc></url></urlset>",
-         QStringLiteral("b.xml, Zeile 2: DTD")},
-        {"<html><body>not a sitemap</body></html>", QStringLiteral("b.xml, Zeile 1: keine Sitemap")},
-        {"", QStringLiteral("b.xml, Zeile 1:")},
-        {QByteArray("<urlset>") + QByteArray(40, '\0'), QStringLiteral("b.xml, Zeile 1:")},
+        { "<urlset>\n<url><loc>x</loc></url>\n<url><loc>y</url>\n</urlset>",
+            QStringLiteral("b.xml, Zeile 3:") },
+        { "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+          "\"&lol;&lol;&lol;\">]>\n"
+          "<urlset><url><loc>&lol2;</loc></url></urlset>",
+            QStringLiteral("b.xml, Zeile 2: DTD") },
+        { "<html><body>not a sitemap</body></html>", QStringLiteral("b.xml, Zeile 1: keine Sitemap") },
+        { "", QStringLiteral("b.xml, Zeile 1:") },
+        { QByteArray("<urlset>") + QByteArray(40, '\0'), QStringLiteral("b.xml, Zeile 1:") },
     };
     for (const Bad &b : bad) {
         parsed = Sitemap::parse(b.xml, QStringLiteral("b.xml"));
@@ -332,7 +343,7 @@ TEST(IndexNowSitemap, UnpacksGzipWithinTheLimit)
 {
     QByteArray xml;
     QString error;
-    const QByteArray plain = urlset({QStringLiteral("https://e.org/")});
+    const QByteArray plain = urlset({ QStringLiteral("https://e.org/") });
     ASSERT_TRUE(Sitemap::unpack(gzip(plain), &xml, &error)) << qPrintable(error);
     EXPECT_EQ(xml, plain);
     ASSERT_TRUE(Sitemap::unpack(plain, &xml, &error));
@@ -350,35 +361,42 @@ TEST_F(IndexNowSite, CollectsFromRobotsIndexesAndGzipOnlyTheProjectsHosts)
 {
     startSite();
     const QString o = site->url(QString());
-    put(root, QStringLiteral("robots.txt"), "User-agent: *\nDisallow:\nSitemap: " + (o + "/maps/index.xml").toUtf8() + "\n");
+    put(root, QStringLiteral("robots.txt"),
+        "User-agent: *\nDisallow:\nSitemap: " + (o + "/maps/index.xml").toUtf8() + "\n");
     put(root, QStringLiteral("maps/index.xml"),
-        sitemapIndex({o + QStringLiteral("/maps/a.xml.gz"), o + QStringLiteral("/maps/b.xml"),
-                      o + QStringLiteral("/maps/broken.xml"), QStringLiteral("http://elsewhere.invalid/s.xml")}));
+        sitemapIndex({ o + QStringLiteral("/maps/a.xml.gz"), o + QStringLiteral("/maps/b.xml"),
+            o + QStringLiteral("/maps/broken.xml"), QStringLiteral("http://elsewhere.invalid/s.xml") }));
     put(root, QStringLiteral("maps/a.xml.gz"),
-        gzip(urlset({o + QStringLiteral("/a1.html"), o + QStringLiteral("/a2.html"),
-                     QStringLiteral("http://other.invalid/x.html"), o + QStringLiteral("/a3.html#part"),
-                     QStringLiteral("ftp://127.0.0.1/f")},
-                    QStringLiteral("2024-01-01"))));
-    put(root, QStringLiteral("maps/b.xml"), urlset({o + QStringLiteral("/b1.html"), o + QStringLiteral("/a1.html")}));
-    put(root, QStringLiteral("maps/broken.xml"), "<urlset>\n<url>\n<loc>" + o.toUtf8() + "/c.html</loc>\n</urlset>");
+        gzip(urlset({ o + QStringLiteral("/a1.html"), o + QStringLiteral("/a2.html"),
+                        QStringLiteral("http://other.invalid/x.html"), o + QStringLiteral("/a3.html#part"),
+                        QStringLiteral("ftp://127.0.0.1/f") },
+            QStringLiteral("2024-01-01"))));
+    put(root, QStringLiteral("maps/b.xml"),
+        urlset({ o + QStringLiteral("/b1.html"), o + QStringLiteral("/a1.html") }));
+    put(root, QStringLiteral("maps/broken.xml"),
+        "<urlset>\n<url>\n<loc>" + o.toUtf8() + "/c.html</loc>\n</urlset>");
 
-    const auto got = Sitemap::collect({}, {o}, {Sitemap::hostKey(o)}, quickSettings());
+    const auto got = Sitemap::collect({}, { o }, { Sitemap::hostKey(o) }, quickSettings());
     QStringList urls;
     for (const auto &e : got.urls)
         urls << e.url;
-    EXPECT_EQ(urls, (QStringList{o + QStringLiteral("/a1.html"), o + QStringLiteral("/a2.html"), o + QStringLiteral("/b1.html")}));
+    EXPECT_EQ(urls,
+        (QStringList { o + QStringLiteral("/a1.html"), o + QStringLiteral("/a2.html"),
+            o + QStringLiteral("/b1.html") }));
     EXPECT_TRUE(got.urls[0].lastmod.isValid());
     ASSERT_EQ(got.errors.size(), 1) << qPrintable(got.errors.join(QLatin1Char('\n')));
-    EXPECT_TRUE(got.errors[0].startsWith(o + QStringLiteral("/maps/broken.xml, Zeile 4:"))) << qPrintable(got.errors[0]);
+    EXPECT_TRUE(got.errors[0].startsWith(o + QStringLiteral("/maps/broken.xml, Zeile 4:")))
+        << qPrintable(got.errors[0]);
     EXPECT_EQ(got.skipped, 4); // the foreign sitemap, the foreign page, the fragment, the ftp URL
     EXPECT_EQ(site->count(QStringLiteral("GET /maps/a.xml.gz")), 1);
 
     // Indexes nested deeper than three levels stop there.
-    put(root, QStringLiteral("d1.xml"), sitemapIndex({o + QStringLiteral("/d2.xml")}));
-    put(root, QStringLiteral("d2.xml"), sitemapIndex({o + QStringLiteral("/d3.xml")}));
-    put(root, QStringLiteral("d3.xml"), sitemapIndex({o + QStringLiteral("/d4.xml")}));
-    put(root, QStringLiteral("d4.xml"), urlset({o + QStringLiteral("/deep.html")}));
-    const auto deep = Sitemap::collect({o + QStringLiteral("/d1.xml")}, {}, {Sitemap::hostKey(o)}, quickSettings());
+    put(root, QStringLiteral("d1.xml"), sitemapIndex({ o + QStringLiteral("/d2.xml") }));
+    put(root, QStringLiteral("d2.xml"), sitemapIndex({ o + QStringLiteral("/d3.xml") }));
+    put(root, QStringLiteral("d3.xml"), sitemapIndex({ o + QStringLiteral("/d4.xml") }));
+    put(root, QStringLiteral("d4.xml"), urlset({ o + QStringLiteral("/deep.html") }));
+    const auto deep
+        = Sitemap::collect({ o + QStringLiteral("/d1.xml") }, {}, { Sitemap::hostKey(o) }, quickSettings());
     EXPECT_TRUE(deep.urls.isEmpty());
     ASSERT_EQ(deep.errors.size(), 1);
     EXPECT_EQ(site->count(QStringLiteral("GET /d4.xml")), 0);
@@ -394,8 +412,9 @@ TEST_F(IndexNowSite, SecondRunSendsOnlyTheChangedAndTheRemovedPage)
     put(root, QStringLiteral("b.html"), "<p>b</p>");
     put(root, QStringLiteral("c.html"), "<p>c</p>");
     put(root, QStringLiteral("sitemap.xml"),
-        urlset({o + QStringLiteral("/a.html"), o + QStringLiteral("/b.html"), o + QStringLiteral("/c.html")}));
-    const TProjectSettings p = makeProject(root, {o + QStringLiteral("/")}, projectFile);
+        urlset(
+            { o + QStringLiteral("/a.html"), o + QStringLiteral("/b.html"), o + QStringLiteral("/c.html") }));
+    const TProjectSettings p = makeProject(root, { o + QStringLiteral("/") }, projectFile);
     IndexNowEndpoint endpoint;
     ASSERT_GT(endpoint.port(), 0);
 
@@ -404,19 +423,21 @@ TEST_F(IndexNowSite, SecondRunSendsOnlyTheChangedAndTheRemovedPage)
     EXPECT_EQ(first->count(TSendReason::New), 4);
     ASSERT_EQ(endpoint.posts().size(), 1);
     EXPECT_EQ(urlListOf(endpoint.posts()[0]).size(), 4);
-    EXPECT_EQ(endpoint.posts()[0].value(QStringLiteral("body")).toObject().value(QStringLiteral("host")).toString(),
-              QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(
+        endpoint.posts()[0].value(QStringLiteral("body")).toObject().value(QStringLiteral("host")).toString(),
+        QStringLiteral("127.0.0.1"));
 
     // b changes, c goes away (its file and its sitemap line).
     put(root, QStringLiteral("b.html"), "<p>b, new</p>");
     QFile::remove(root + QStringLiteral("/c.html"));
-    put(root, QStringLiteral("sitemap.xml"), urlset({o + QStringLiteral("/a.html"), o + QStringLiteral("/b.html")}));
+    put(root, QStringLiteral("sitemap.xml"),
+        urlset({ o + QStringLiteral("/a.html"), o + QStringLiteral("/b.html") }));
     auto second = run(p, options(endpoint));
     EXPECT_TRUE(second->allAccepted());
     ASSERT_EQ(endpoint.posts().size(), 2);
     QStringList sent = urlListOf(endpoint.posts()[1]);
     sent.sort();
-    EXPECT_EQ(sent, (QStringList{o + QStringLiteral("/b.html"), o + QStringLiteral("/c.html")}));
+    EXPECT_EQ(sent, (QStringList { o + QStringLiteral("/b.html"), o + QStringLiteral("/c.html") }));
     EXPECT_EQ(findUrl(*second, o + QStringLiteral("/b.html"))->reason, TSendReason::Changed);
     EXPECT_EQ(findUrl(*second, o + QStringLiteral("/c.html"))->reason, TSendReason::Removed);
     EXPECT_EQ(findUrl(*second, o + QStringLiteral("/a.html"))->reason, TSendReason::Unchanged);
@@ -426,7 +447,8 @@ TEST_F(IndexNowSite, SecondRunSendsOnlyTheChangedAndTheRemovedPage)
     EXPECT_EQ(third->selectedCount(), 0);
     EXPECT_EQ(endpoint.posts().size(), 2);
     // The key check held for the day: fetched in the first run only.
-    EXPECT_EQ(site->count(QStringLiteral("GET /") + kKey + QStringLiteral(".txt")) - 2 /* endpoint's own */, 1);
+    EXPECT_EQ(
+        site->count(QStringLiteral("GET /") + kKey + QStringLiteral(".txt")) - 2 /* endpoint's own */, 1);
 }
 
 TEST_F(IndexNowSite, MissingKeyFileSendsNothingAndLeavesTheLedger)
@@ -434,7 +456,7 @@ TEST_F(IndexNowSite, MissingKeyFileSendsNothingAndLeavesTheLedger)
     startSite();
     const QString o = site->url(QString());
     put(root, QStringLiteral("a.html"), "<p>a</p>");
-    const TProjectSettings p = makeProject(root, {o + QStringLiteral("/a.html")}, projectFile);
+    const TProjectSettings p = makeProject(root, { o + QStringLiteral("/a.html") }, projectFile);
     IndexNowEndpoint endpoint;
     auto r = run(p, options(endpoint));
     ASSERT_EQ(r->checks().size(), 1);
@@ -451,7 +473,7 @@ TEST_F(IndexNowSite, AnswersAreNamedAndOnlyAcceptedUrlsEnterTheLedger)
     const QString o = site->url(QString());
     put(root, kKey + QStringLiteral(".txt"), kKey.toUtf8());
     put(root, QStringLiteral("a.html"), "<p>a</p>");
-    const TProjectSettings p = makeProject(root, {o + QStringLiteral("/a.html")}, projectFile);
+    const TProjectSettings p = makeProject(root, { o + QStringLiteral("/a.html") }, projectFile);
     const QString ledger = TIndexNowLedger::pathFor(projectFile);
 
     struct Case
@@ -462,18 +484,20 @@ TEST_F(IndexNowSite, AnswersAreNamedAndOnlyAcceptedUrlsEnterTheLedger)
         bool accepted;
         QString text;
     } cases[] = {
-        {QStringLiteral("400"), 400, 1, false, QStringLiteral("400 ungültige Anfrage")},
-        {QStringLiteral("422"), 422, 1, false, QStringLiteral("422 URLs gehören nicht zu diesem Host oder Schlüssel passt nicht")},
-        {QStringLiteral("500"), 500, 1, false, QStringLiteral("500 Fehler")},
-        {QStringLiteral("429/7,429/2,429/1"), 429, 3, false, QStringLiteral("429 zu viele Anfragen")},
-        {QStringLiteral("429/900"), 429, 1, false, QStringLiteral("429 zu viele Anfragen")},
-        {QStringLiteral("429/3,202"), 202, 2, true, QStringLiteral("202 angenommen, Schlüsselprüfung ausstehend")},
-        {QStringLiteral("200"), 200, 1, true, QStringLiteral("200 angenommen")},
+        { QStringLiteral("400"), 400, 1, false, QStringLiteral("400 ungültige Anfrage") },
+        { QStringLiteral("422"), 422, 1, false,
+            QStringLiteral("422 URLs gehören nicht zu diesem Host oder Schlüssel passt nicht") },
+        { QStringLiteral("500"), 500, 1, false, QStringLiteral("500 Fehler") },
+        { QStringLiteral("429/7,429/2,429/1"), 429, 3, false, QStringLiteral("429 zu viele Anfragen") },
+        { QStringLiteral("429/900"), 429, 1, false, QStringLiteral("429 zu viele Anfragen") },
+        { QStringLiteral("429/3,202"), 202, 2, true,
+            QStringLiteral("202 angenommen, Schlüsselprüfung ausstehend") },
+        { QStringLiteral("200"), 200, 1, true, QStringLiteral("200 angenommen") },
     };
     for (const Case &c : cases) {
         QFile::remove(ledger);
         waits.clear();
-        IndexNowEndpoint endpoint({QStringLiteral("--queue"), c.queue});
+        IndexNowEndpoint endpoint({ QStringLiteral("--queue"), c.queue });
         auto r = run(p, options(endpoint));
         ASSERT_EQ(r->requests().size(), 1) << qPrintable(c.queue);
         const auto &answer = r->requests()[0].answer;
@@ -483,7 +507,7 @@ TEST_F(IndexNowSite, AnswersAreNamedAndOnlyAcceptedUrlsEnterTheLedger)
         EXPECT_EQ(r->allAccepted(), c.accepted) << qPrintable(c.queue);
         EXPECT_EQ(QFileInfo::exists(ledger), c.accepted) << qPrintable(c.queue);
         if (c.queue == QLatin1String("429/7,429/2,429/1"))
-            EXPECT_EQ(waits, (QList<int>{7, 2})); // the third answer ends it
+            EXPECT_EQ(waits, (QList<int> { 7, 2 })); // the third answer ends it
         if (c.queue == QLatin1String("429/900"))
             EXPECT_TRUE(waits.isEmpty()); // more than ten minutes: not waited for
     }
@@ -517,18 +541,19 @@ TEST_F(IndexNowSite, ManyUrlsOverTwoHostsMakeThreeRequests)
         urls << b + QStringLiteral("/q%1.html").arg(i);
     put(root, QStringLiteral("all.xml"), urlset(urls));
     // The project's own URLs are among the sitemap's and count once.
-    const TProjectSettings p = makeProject(root, {urls.first(), urls.at(20000)}, projectFile);
+    const TProjectSettings p = makeProject(root, { urls.first(), urls.at(20000) }, projectFile);
     IndexNowEndpoint endpoint;
     TIndexNowRunOptions o = options(endpoint);
-    o.sitemaps = {a + QStringLiteral("/all.xml")};
+    o.sitemaps = { a + QStringLiteral("/all.xml") };
     o.discoverSitemaps = false;
     o.readPages = false;
     auto r = run(p, o);
     EXPECT_TRUE(r->allAccepted()) << qPrintable(r->errors().join(QLatin1Char('\n')));
     const auto posts = endpoint.posts();
     ASSERT_EQ(posts.size(), 3);
-    const QStringList hosts = {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
-    const QList<QStringList> lists = {urls.mid(0, 10000), urls.mid(10000, 10000), urls.mid(20000)};
+    const QStringList hosts
+        = { QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), QStringLiteral("localhost") };
+    const QList<QStringList> lists = { urls.mid(0, 10000), urls.mid(10000, 10000), urls.mid(20000) };
     for (int i = 0; i < 3; ++i) {
         const QJsonObject body = posts[i].value(QStringLiteral("body")).toObject();
         EXPECT_EQ(body.value(QStringLiteral("host")).toString(), hosts[i]);
@@ -546,14 +571,15 @@ TEST_F(IndexNowSite, KeyLocationSendsOnlyUrlsBelowItsFolder)
     put(root, QStringLiteral("shop/key.txt"), kKey.toUtf8());
     put(root, QStringLiteral("shop/item.html"), "<p>item</p>");
     put(root, QStringLiteral("blog.html"), "<p>blog</p>");
-    TProjectSettings p = makeProject(root, {o + QStringLiteral("/shop/item.html"), o + QStringLiteral("/blog.html")}, projectFile);
+    TProjectSettings p = makeProject(
+        root, { o + QStringLiteral("/shop/item.html"), o + QStringLiteral("/blog.html") }, projectFile);
     ASSERT_TRUE(p.setIndexNowKeyLocation(QStringLiteral("/shop/key.txt")));
     IndexNowEndpoint endpoint;
     auto r = run(p, options(endpoint));
     ASSERT_EQ(endpoint.posts().size(), 1);
     const QJsonObject body = endpoint.posts()[0].value(QStringLiteral("body")).toObject();
     EXPECT_EQ(body.value(QStringLiteral("keyLocation")).toString(), o + QStringLiteral("/shop/key.txt"));
-    EXPECT_EQ(urlListOf(endpoint.posts()[0]), QStringList{o + QStringLiteral("/shop/item.html")});
+    EXPECT_EQ(urlListOf(endpoint.posts()[0]), QStringList { o + QStringLiteral("/shop/item.html") });
     EXPECT_EQ(endpoint.posts()[0].value(QStringLiteral("status")).toInt(), 200);
     EXPECT_FALSE(findUrl(*r, o + QStringLiteral("/blog.html"))->sent);
 }
@@ -564,8 +590,10 @@ TEST(IndexNowLedger, SurvivesARoundTripAndRefusesAForeignFile)
     const QString path = dir.filePath(QStringLiteral("p.indexnow"));
     TIndexNowLedger l;
     const QDateTime when(QDate(2026, 12, 1), QTime(8, 30), Qt::UTC);
-    l.markSent(QStringLiteral("https://e.org/a"), "abc", when.addDays(-1), false, QStringLiteral("https://x/indexnow"), when);
-    l.markSent(QStringLiteral("https://e.org/gone"), {}, {}, true, QStringLiteral("https://x/indexnow"), when);
+    l.markSent(QStringLiteral("https://e.org/a"), "abc", when.addDays(-1), false,
+        QStringLiteral("https://x/indexnow"), when);
+    l.markSent(
+        QStringLiteral("https://e.org/gone"), {}, {}, true, QStringLiteral("https://x/indexnow"), when);
     IndexNowCheck::THostCheck c;
     c.origin = QStringLiteral("https://e.org");
     c.state = IndexNowCheck::TKeyFileState::Found;
@@ -591,8 +619,10 @@ TEST(IndexNowLedger, SurvivesARoundTripAndRefusesAForeignFile)
     EXPECT_EQ(TIndexNowLedger::classify(a, {}, when, false), TSendReason::Changed);
     EXPECT_EQ(TIndexNowLedger::classify(a, {}, when.addDays(-2), false), TSendReason::Unchanged);
     EXPECT_EQ(TIndexNowLedger::classify(a, {}, {}, true), TSendReason::Removed);
-    EXPECT_EQ(TIndexNowLedger::classify(back.find(QStringLiteral("https://e.org/gone")), {}, {}, true), TSendReason::Unchanged);
-    EXPECT_EQ(TIndexNowLedger::classify(back.find(QStringLiteral("https://e.org/gone")), "x", {}, false), TSendReason::New);
+    EXPECT_EQ(TIndexNowLedger::classify(back.find(QStringLiteral("https://e.org/gone")), {}, {}, true),
+        TSendReason::Unchanged);
+    EXPECT_EQ(TIndexNowLedger::classify(back.find(QStringLiteral("https://e.org/gone")), "x", {}, false),
+        TSendReason::New);
 
     ASSERT_TRUE(writeAll(path, "something else\n"));
     QString error;
@@ -631,11 +661,13 @@ QString statusOf(const TSubmitResultList &results, const QString &engine)
     return QStringLiteral("<no line>");
 }
 
-void runAndWait(TAutoSubmitPage &page, const TInternetSettings &settings, const TProjectOptions &project, bool unattended)
+void runAndWait(
+    TAutoSubmitPage &page, const TInternetSettings &settings, const TProjectOptions &project, bool unattended)
 {
     QEventLoop loop;
     page.OnRunFinished = [&loop] { loop.quit(); };
-    const bool started = unattended ? page.StartRunUnattended(settings, project) : page.StartSubmit(settings, project);
+    const bool started
+        = unattended ? page.StartRunUnattended(settings, project) : page.StartSubmit(settings, project);
     ASSERT_TRUE(started);
     if (!page.RunDone) {
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -654,8 +686,10 @@ TEST_F(IndexNowSite, RunSendsOnceForAllIndexNowEnginesAfterTheKeyCheck)
     put(root, QStringLiteral("a.html"), "<p>a</p>");
     const QString o = site->url(QString());
     IndexNowEndpoint endpoint;
-    const QString viaIp = QStringLiteral("http://127.0.0.1:%1/indexnow?url=<URL>&key=<INDEXNOWKEY>").arg(endpoint.port());
-    const QString viaName = QStringLiteral("http://localhost:%1/indexnow?url=<URL>&key=<INDEXNOWKEY>").arg(endpoint.port());
+    const QString viaIp
+        = QStringLiteral("http://127.0.0.1:%1/indexnow?url=<URL>&key=<INDEXNOWKEY>").arg(endpoint.port());
+    const QString viaName
+        = QStringLiteral("http://localhost:%1/indexnow?url=<URL>&key=<INDEXNOWKEY>").arg(endpoint.port());
 
     TEnginesClass engines;
     engines.AutoEngineList = std::make_unique<TEngineList>();
@@ -666,7 +700,7 @@ TEST_F(IndexNowSite, RunSendsOnceForAllIndexNowEnginesAfterTheKeyCheck)
     const SoundPlayer::Hook previous = SoundPlayer::setHook([](const QString &) {});
     TInternetSettings settings = quickSettings();
     settings.Threads = 3;
-    TProjectSettings p = makeProject(root, {o + QStringLiteral("/a.html")}, projectFile);
+    TProjectSettings p = makeProject(root, { o + QStringLiteral("/a.html") }, projectFile);
 
     HeadlessView view;
     TAutoSubmitPage page(engines, view);
@@ -674,10 +708,11 @@ TEST_F(IndexNowSite, RunSendsOnceForAllIndexNowEnginesAfterTheKeyCheck)
     // Unattended without the key file: those engines fail and send nothing.
     page.Unattended = true;
     runAndWait(page, settings, p, true);
-    EXPECT_TRUE(statusOf(view.results, QStringLiteral("Alpha (IndexNow)")).startsWith(
-        QStringLiteral("IndexNow-Schlüsseldatei nicht gefunden: ") + o))
+    EXPECT_TRUE(statusOf(view.results, QStringLiteral("Alpha (IndexNow)"))
+                    .startsWith(QStringLiteral("IndexNow-Schlüsseldatei nicht gefunden: ") + o))
         << qPrintable(statusOf(view.results, QStringLiteral("Alpha (IndexNow)")));
-    EXPECT_TRUE(statusOf(view.results, QStringLiteral("Beta (IndexNow)")).startsWith(QStringLiteral("nicht gemeldet")));
+    EXPECT_TRUE(statusOf(view.results, QStringLiteral("Beta (IndexNow)"))
+                    .startsWith(QStringLiteral("nicht gemeldet")));
     EXPECT_EQ(statusOf(view.results, QStringLiteral("Plain")), QStringLiteral("OK"));
     EXPECT_TRUE(endpoint.posts().isEmpty());
     EXPECT_EQ(engines.AutoEngineList->at(0)->LastSubmission, 0);
@@ -685,22 +720,23 @@ TEST_F(IndexNowSite, RunSendsOnceForAllIndexNowEnginesAfterTheKeyCheck)
     // Interactive: the question, "Ja" uploads the key file, and one request reaches both engines.
     page.Unattended = false;
     resetMsgBoxes();
-    msgBoxes().answers = {mrYes};
+    msgBoxes().answers = { mrYes };
     runAndWait(page, settings, p, false);
     ASSERT_EQ(msgBoxes().shown.size(), 1);
     EXPECT_TRUE(msgBoxes().shown[0].text.endsWith(TIndexNowSubmitter::uploadQuestionText()));
     EXPECT_EQ(readAll(root + QLatin1Char('/') + kKey + QStringLiteral(".txt")), kKey.toUtf8());
     EXPECT_EQ(statusOf(view.results, QStringLiteral("Alpha (IndexNow)")), QStringLiteral("200 angenommen"));
-    EXPECT_EQ(statusOf(view.results, QStringLiteral("Beta (IndexNow)")), QStringLiteral("über 127.0.0.1 gemeldet"));
+    EXPECT_EQ(
+        statusOf(view.results, QStringLiteral("Beta (IndexNow)")), QStringLiteral("über 127.0.0.1 gemeldet"));
     ASSERT_EQ(endpoint.posts().size(), 1);
-    EXPECT_EQ(urlListOf(endpoint.posts()[0]), QStringList{o + QStringLiteral("/a.html")});
+    EXPECT_EQ(urlListOf(endpoint.posts()[0]), QStringList { o + QStringLiteral("/a.html") });
     EXPECT_GT(engines.AutoEngineList->at(0)->LastSubmission, 0);
     EXPECT_GT(engines.AutoEngineList->at(1)->LastSubmission, 0);
 
     // Nothing changed: nothing to send, and that counts as done.
     runAndWait(page, settings, p, true);
     EXPECT_EQ(statusOf(view.results, QStringLiteral("Alpha (IndexNow)")),
-              QStringLiteral("nichts zu melden, alle Seiten unverändert"));
+        QStringLiteral("nichts zu melden, alle Seiten unverändert"));
     EXPECT_EQ(endpoint.posts().size(), 1);
 
     // "an jeden Endpunkt einzeln senden": each engine its own request.

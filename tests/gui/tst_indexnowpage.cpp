@@ -56,8 +56,8 @@ private Q_SLOTS:
         put(rootA + QStringLiteral("/index.html"), "<p>A</p>");
         put(rootB + QStringLiteral("/index.html"), "<p>B</p>");
         put(rootB + QStringLiteral("/shop.html"), "<p>Shop</p>");
-        SiteServer siteA({QStringLiteral("--root"), rootA});
-        SiteServer siteB({QStringLiteral("--root"), rootB});
+        SiteServer siteA({ QStringLiteral("--root"), rootA });
+        SiteServer siteB({ QStringLiteral("--root"), rootB });
         QVERIFY(siteA.port() > 0 && siteB.port() > 0);
         const QString a = siteA.url(QStringLiteral("/"));
         const QString b = QStringLiteral("http://localhost:%1/").arg(siteB.port());
@@ -69,7 +69,7 @@ private Q_SLOTS:
         // The web folder is B's: uploading puts the key file there.
         TProjectSettings project;
         setFieldText(project.WebFolder, rootB);
-        for (const QString &u : {a, b}) {
+        for (const QString &u : { a, b }) {
             TProjectURL pu;
             setFieldText(pu.URL, u);
             project.URLs << pu;
@@ -81,7 +81,7 @@ private Q_SLOTS:
         TInternetSettings settings;
         settings.Timeout = 10;
         page.setInternetSettings(settings);
-        page.setEndpoints({endpoint.url()});
+        page.setEndpoints({ endpoint.url() });
         page.setProject(&project);
         page.resize(900, 720);
         page.show();
@@ -94,15 +94,17 @@ private Q_SLOTS:
         QVERIFY(page.busy());
         QVERIFY(page.cancelButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 20000);
-        QCOMPARE(column(page.hostList(), 1), (QStringList{QStringLiteral("gefunden"), QStringLiteral("fehlt (HTTP 404)")}));
+        QCOMPARE(column(page.hostList(), 1),
+            (QStringList { QStringLiteral("gefunden"), QStringLiteral("fehlt (HTTP 404)") }));
         QCOMPARE(page.statusLabel()->text(), QStringLiteral("Schlüsseldatei auf 1 von 2 Hosts gefunden."));
 
         // Ermitteln: the project's pages and the sitemap's, all new.
         QTest::mouseClick(page.gatherButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 20000);
-        QCOMPARE(column(page.urlList(), 0), (QStringList{a, b, b + QStringLiteral("shop.html")}));
+        QCOMPARE(column(page.urlList(), 0), (QStringList { a, b, b + QStringLiteral("shop.html") }));
         QCOMPARE(column(page.urlList(), 1), (QStringList(3, QStringLiteral("neu"))));
-        QVERIFY(page.countsLabel()->text().startsWith(QStringLiteral("neu: 3, geändert: 0, entfernt: 0, unverändert: 0")));
+        QVERIFY(page.countsLabel()->text().startsWith(
+            QStringLiteral("neu: 3, geändert: 0, entfernt: 0, unverändert: 0")));
 
         const QString shots = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
@@ -112,18 +114,19 @@ private Q_SLOTS:
 
         // Jetzt melden with B still missing: the question; "Nein" sends A's page only.
         resetMsgBoxes();
-        msgBoxes().answers = {mrNo};
+        msgBoxes().answers = { mrNo };
         QTest::mouseClick(page.submitButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page.busy() && page.answerList()->topLevelItemCount() > 0, 30000);
         QCOMPARE(msgBoxes().shown.size(), 1);
         QCOMPARE(msgBoxes().shown[0].text, TIndexNowSubmitter::uploadQuestionText());
         QCOMPARE(endpoint.posts().size(), 1);
-        QCOMPARE(column(page.answerList(), 3), QStringList{QStringLiteral("200 angenommen")});
-        QCOMPARE(column(page.answerList(), 1), QStringList{QStringLiteral("127.0.0.1")});
+        QCOMPARE(column(page.answerList(), 3), QStringList { QStringLiteral("200 angenommen") });
+        QCOMPARE(column(page.answerList(), 1), QStringList { QStringLiteral("127.0.0.1") });
 
         // Hochladen: the key file lands in B's folder; the check follows by itself.
         QTest::mouseClick(page.uploadButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page.busy() && column(page.hostList(), 1).value(1) == QStringLiteral("gefunden"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !page.busy() && column(page.hostList(), 1).value(1) == QStringLiteral("gefunden"), 20000);
         QFile written(rootB + QLatin1Char('/') + kKey + QStringLiteral(".txt"));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), kKey.toUtf8());
@@ -134,14 +137,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page.busy() && endpoint.posts().size() == 2, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(page.answerList()->topLevelItemCount() == 1, 5000);
         QCOMPARE(msgBoxes().shown.size(), 0);
-        QCOMPARE(column(page.answerList(), 1), QStringList{QStringLiteral("localhost")});
-        QCOMPARE(column(page.answerList(), 2), QStringList{QStringLiteral("2")});
-        QCOMPARE(column(page.urlList(), 1), (QStringList{QStringLiteral("unverändert"), QStringLiteral("neu"), QStringLiteral("neu")}));
+        QCOMPARE(column(page.answerList(), 1), QStringList { QStringLiteral("localhost") });
+        QCOMPARE(column(page.answerList(), 2), QStringList { QStringLiteral("2") });
+        QCOMPARE(column(page.urlList(), 1),
+            (QStringList { QStringLiteral("unverändert"), QStringLiteral("neu"), QStringLiteral("neu") }));
 
         // Neu erzeugen: asks, makes another key, and marks the project changed.
         QSignalSpy modified(&page, &TIndexNowPage::projectModified);
         resetMsgBoxes();
-        msgBoxes().answers = {mrYes};
+        msgBoxes().answers = { mrYes };
         QTest::mouseClick(page.newKeyButton(), Qt::LeftButton);
         QCOMPARE(modified.count(), 1);
         QVERIFY(project.indexNowKey() != kKey);
@@ -170,8 +174,8 @@ private Q_SLOTS:
     void cancelStopsALongCheck()
     {
         QTemporaryDir dir;
-        SiteServer slow({QStringLiteral("--root"), dir.path(), QStringLiteral("--delay"),
-                         QStringLiteral("/%1.txt=30").arg(kKey)});
+        SiteServer slow({ QStringLiteral("--root"), dir.path(), QStringLiteral("--delay"),
+            QStringLiteral("/%1.txt=30").arg(kKey) });
         TProjectSettings project;
         TProjectURL pu;
         setFieldText(pu.URL, slow.url(QStringLiteral("/")));

@@ -76,8 +76,9 @@ void TIndexNowPage::buildUi()
     m_keyLocation = new QLineEdit(keyBox);
     m_keyLocation->setObjectName(QStringLiteral("IndexNowKeyLocation"));
     m_keyLocation->setPlaceholderText(QStringLiteral("leer: /<Schlüssel>.txt im Hauptverzeichnis"));
-    m_keyLocation->setToolTip(QStringLiteral("Ein Pfad auf der Website, z. B. /shop/schluessel.txt. Dann werden nur "
-                                             "Adressen unterhalb dieses Ordners gemeldet."));
+    m_keyLocation->setToolTip(
+        QStringLiteral("Ein Pfad auf der Website, z. B. /shop/schluessel.txt. Dann werden nur "
+                       "Adressen unterhalb dieses Ordners gemeldet."));
     locationRow->addWidget(new QLabel(QStringLiteral("Ort der Schlüsseldatei:"), keyBox));
     locationRow->addWidget(m_keyLocation, 1);
     keyLayout->addLayout(locationRow);
@@ -86,13 +87,15 @@ void TIndexNowPage::buildUi()
     keyLayout->addWidget(m_keyPath);
     m_eachEndpoint = new QCheckBox(QStringLiteral("an jeden Endpunkt einzeln senden"), keyBox);
     m_eachEndpoint->setObjectName(QStringLiteral("IndexNowEachEndpoint"));
-    m_eachEndpoint->setToolTip(QStringLiteral("Sonst erreicht eine Meldung an den ersten gewählten Endpunkt alle IndexNow-Suchmaschinen."));
+    m_eachEndpoint->setToolTip(QStringLiteral(
+        "Sonst erreicht eine Meldung an den ersten gewählten Endpunkt alle IndexNow-Suchmaschinen."));
     keyLayout->addWidget(m_eachEndpoint);
     top->addWidget(keyBox);
 
     auto *hostBox = new QGroupBox(QStringLiteral("Schlüsseldatei auf den Hosts"), this);
     auto *hostLayout = new QHBoxLayout(hostBox);
-    m_hosts = makeList(hostBox, {QStringLiteral("Host"), QStringLiteral("Zustand"), QStringLiteral("Adresse")}, "IndexNowHostList");
+    m_hosts = makeList(hostBox,
+        { QStringLiteral("Host"), QStringLiteral("Zustand"), QStringLiteral("Adresse") }, "IndexNowHostList");
     m_hosts->setMinimumHeight(70);
     hostLayout->addWidget(m_hosts, 1);
     auto *hostButtons = new QVBoxLayout();
@@ -115,7 +118,8 @@ void TIndexNowPage::buildUi()
     urlRow->addWidget(m_sendAll);
     urlRow->addWidget(m_gatherBtn);
     urlLayout->addLayout(urlRow);
-    m_urls = makeList(urlBox, {QStringLiteral("URL"), QStringLiteral("Grund"), QStringLiteral("Hinweis")}, "IndexNowUrlList");
+    m_urls = makeList(urlBox, { QStringLiteral("URL"), QStringLiteral("Grund"), QStringLiteral("Hinweis") },
+        "IndexNowUrlList");
     urlLayout->addWidget(m_urls, 1);
     top->addWidget(urlBox, 3);
 
@@ -138,8 +142,10 @@ void TIndexNowPage::buildUi()
 
     auto *answerBox = new QGroupBox(QStringLiteral("Letzte Antworten"), this);
     auto *answerLayout = new QVBoxLayout(answerBox);
-    m_answers = makeList(answerBox, {QStringLiteral("Endpunkt"), QStringLiteral("Host"), QStringLiteral("URLs"), QStringLiteral("Antwort")},
-                         "IndexNowAnswerList");
+    m_answers = makeList(answerBox,
+        { QStringLiteral("Endpunkt"), QStringLiteral("Host"), QStringLiteral("URLs"),
+            QStringLiteral("Antwort") },
+        "IndexNowAnswerList");
     answerLayout->addWidget(m_answers);
     top->addWidget(answerBox, 1);
 
@@ -185,16 +191,18 @@ void TIndexNowPage::showProject()
     m_keyEdit->setText(open ? m_project->indexNowKey() : QString());
     m_keyLocation->setText(open ? m_project->indexNowKeyLocation() : QString());
     m_keyPath->setText(open && !m_project->indexNowKey().isEmpty()
-                           ? QStringLiteral("Schlüsseldatei: %1").arg(IndexNowKeyFile::sitePath(*m_project))
-                           : QStringLiteral("Noch kein Schlüssel: „Neu erzeugen“ legt einen an."));
+            ? QStringLiteral("Schlüsseldatei: %1").arg(IndexNowKeyFile::sitePath(*m_project))
+            : QStringLiteral("Noch kein Schlüssel: „Neu erzeugen“ legt einen an."));
     {
         const QSignalBlocker block(m_eachEndpoint);
         m_eachEndpoint->setChecked(open && m_project->indexNowEachEndpoint());
     }
     m_hosts->clear();
     for (const QString &origin : origins()) {
-        auto *item = new QTreeWidgetItem(m_hosts, {QUrl(origin).authority(), QStringLiteral("nicht geprüft"),
-                                                   open ? IndexNowCheck::keyFileUrl(origin, IndexNowKeyFile::sitePath(*m_project)) : QString()});
+        auto *item = new QTreeWidgetItem(m_hosts,
+            { QUrl(origin).authority(), QStringLiteral("nicht geprüft"),
+                open ? IndexNowCheck::keyFileUrl(origin, IndexNowKeyFile::sitePath(*m_project))
+                     : QString() });
         item->setData(0, Qt::UserRole, origin);
     }
     m_urls->clear();
@@ -265,7 +273,8 @@ std::unique_ptr<TIndexNowRun> TIndexNowPage::makeRun(bool sendAll) const
     options.cancel = &m_cancel;
     auto *self = const_cast<TIndexNowPage *>(this);
     options.progress = [self](const QString &text) {
-        QMetaObject::invokeMethod(self, [self, text] { self->m_status->setText(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, text] { self->m_status->setText(text); }, Qt::QueuedConnection);
     };
     return std::make_unique<TIndexNowRun>(*m_project, options);
 }
@@ -275,9 +284,10 @@ void TIndexNowPage::newKey()
     if (!m_project || busy())
         return;
     if (!m_project->indexNowKey().isEmpty()
-        && WMsgBox(QStringLiteral("Einen neuen IndexNow-Schlüssel erzeugen? Die bisherige Schlüsseldatei gilt dann nicht mehr "
+        && WMsgBox(QStringLiteral("Einen neuen IndexNow-Schlüssel erzeugen? Die bisherige Schlüsseldatei "
+                                  "gilt dann nicht mehr "
                                   "und muss durch die neue ersetzt werden."),
-                   QStringLiteral("Velmara"), mkConfirmation, mbYesNo)
+               QStringLiteral("Velmara"), mkConfirmation, mbYesNo)
             != mrYes)
         return;
     m_project->setIndexNowKey(QString());
@@ -295,9 +305,10 @@ void TIndexNowPage::applyKeyLocation()
     if (path == m_project->indexNowKeyLocation())
         return;
     if (!m_project->setIndexNowKeyLocation(path)) {
-        WMsgBox(QStringLiteral("Der Ort der Schlüsseldatei ist ungültig. Geben Sie einen Pfad auf der Website an, "
-                               "der mit / beginnt, z. B. /shop/schluessel.txt (ohne Leerzeichen, ? und #)."),
-                QStringLiteral("Velmara"), mkError, mbOK);
+        WMsgBox(QStringLiteral(
+                    "Der Ort der Schlüsseldatei ist ungültig. Geben Sie einen Pfad auf der Website an, "
+                    "der mit / beginnt, z. B. /shop/schluessel.txt (ohne Leerzeichen, ? und #)."),
+            QStringLiteral("Velmara"), mkError, mbOK);
         m_keyLocation->setText(m_project->indexNowKeyLocation());
         return;
     }
@@ -328,7 +339,9 @@ void TIndexNowPage::checkHosts()
             int found = 0;
             for (const auto &c : *checks)
                 found += c.state == IndexNowCheck::TKeyFileState::Found ? 1 : 0;
-            m_status->setText(QStringLiteral("Schlüsseldatei auf %1 von %2 Hosts gefunden.").arg(found).arg(checks->size()));
+            m_status->setText(QStringLiteral("Schlüsseldatei auf %1 von %2 Hosts gefunden.")
+                                  .arg(found)
+                                  .arg(checks->size()));
         });
 }
 
@@ -345,7 +358,9 @@ void TIndexNowPage::showChecks(const QList<IndexNowCheck::THostCheck> &checks)
             item->setData(0, Qt::UserRole, c.origin);
         }
         item->setText(0, QUrl(c.origin).authority());
-        item->setText(1, IndexNowCheck::stateText(c.state) + (c.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(c.detail)));
+        item->setText(1,
+            IndexNowCheck::stateText(c.state)
+                + (c.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(c.detail)));
         item->setForeground(1, stateColor(c.state));
         item->setText(2, c.url);
     }
@@ -366,8 +381,9 @@ void TIndexNowPage::uploadKeyFile()
             [project, result, replace] { *result = IndexNowKeyFile::write(project, replace); },
             [this, result, upload] {
                 if (result->outcome == IndexNowKeyFile::TWriteOutcome::Conflict) {
-                    if (WMsgBox(IndexNowKeyFile::outcomeText(*result) + QStringLiteral("\n\nDurch die Schlüsseldatei ersetzen?"),
-                                QStringLiteral("Velmara"), mkConfirmation, mbYesNo)
+                    if (WMsgBox(IndexNowKeyFile::outcomeText(*result)
+                                + QStringLiteral("\n\nDurch die Schlüsseldatei ersetzen?"),
+                            QStringLiteral("Velmara"), mkConfirmation, mbYesNo)
                         == mrYes)
                         (*upload)(true);
                     return;
@@ -413,7 +429,7 @@ void TIndexNowPage::showUrls()
         return;
     QList<QTreeWidgetItem *> items;
     for (const TIndexNowUrl &u : m_run->urls()) {
-        auto *item = new QTreeWidgetItem({u.url, TIndexNowLedger::reasonName(u.reason), u.note});
+        auto *item = new QTreeWidgetItem({ u.url, TIndexNowLedger::reasonName(u.reason), u.note });
         if (!u.selected)
             item->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
         items << item;
@@ -435,8 +451,9 @@ void TIndexNowPage::showUrls()
         for (int i = 0; i < m_hosts->topLevelItemCount(); ++i)
             known = known || m_hosts->topLevelItem(i)->data(0, Qt::UserRole).toString() == origin;
         if (!known) {
-            auto *item = new QTreeWidgetItem(m_hosts, {QUrl(origin).authority(), QStringLiteral("nicht geprüft"),
-                                                       IndexNowCheck::keyFileUrl(origin, IndexNowKeyFile::sitePath(*m_project))});
+            auto *item = new QTreeWidgetItem(m_hosts,
+                { QUrl(origin).authority(), QStringLiteral("nicht geprüft"),
+                    IndexNowCheck::keyFileUrl(origin, IndexNowKeyFile::sitePath(*m_project)) });
             item->setData(0, Qt::UserRole, origin);
         }
     }
@@ -448,7 +465,8 @@ void TIndexNowPage::showAnswers()
     if (!m_run)
         return;
     for (const TIndexNowRequest &r : m_run->requests()) {
-        auto *item = new QTreeWidgetItem(m_answers, {r.endpoint, r.batch.host, QString::number(r.batch.urls.size()), r.answer.text});
+        auto *item = new QTreeWidgetItem(
+            m_answers, { r.endpoint, r.batch.host, QString::number(r.batch.urls.size()), r.answer.text });
         item->setForeground(3, r.answer.accepted() ? QColor(0x1b, 0x7a, 0x2e) : QColor(0xb0, 0x1c, 0x1c));
     }
     m_answers->resizeColumnToContents(0);
@@ -476,8 +494,9 @@ void TIndexNowPage::submitNow()
                     sent += u.sent ? 1 : 0;
                     accepted += u.sent && (u.status == 200 || u.status == 202) ? 1 : 0;
                 }
-                m_status->setText(m_cancel ? QStringLiteral("Abgebrochen.")
-                                           : QStringLiteral("%1 URLs gesendet, %2 angenommen.").arg(sent).arg(accepted));
+                m_status->setText(m_cancel
+                        ? QStringLiteral("Abgebrochen.")
+                        : QStringLiteral("%1 URLs gesendet, %2 angenommen.").arg(sent).arg(accepted));
             });
     };
     startTask(
@@ -500,7 +519,8 @@ void TIndexNowPage::submitNow()
                 sendRest();
                 return;
             }
-            const int answer = WMsgBox(TIndexNowSubmitter::uploadQuestionText(), QStringLiteral("Velmara"), mkQuestion, mbYesNoCancel);
+            const int answer = WMsgBox(TIndexNowSubmitter::uploadQuestionText(), QStringLiteral("Velmara"),
+                mkQuestion, mbYesNoCancel);
             if (answer == mrCancel)
                 return;
             if (answer == mrNo) {
@@ -519,7 +539,8 @@ void TIndexNowPage::submitNow()
                     showChecks(run->checks());
                     if (written->outcome == IndexNowKeyFile::TWriteOutcome::Conflict
                         || written->outcome == IndexNowKeyFile::TWriteOutcome::Failed)
-                        WMsgBox(IndexNowKeyFile::outcomeText(*written), QStringLiteral("Velmara"), mkError, mbOK);
+                        WMsgBox(
+                            IndexNowKeyFile::outcomeText(*written), QStringLiteral("Velmara"), mkError, mbOK);
                     sendRest();
                 });
         });

@@ -90,7 +90,7 @@ private:
     QStringList m_endpoints;
     std::shared_ptr<TIndexNowRun> m_run;
     std::unique_ptr<std::thread> m_worker;
-    std::atomic_bool m_cancel{false};
+    std::atomic_bool m_cancel { false };
 
     QLineEdit *m_keyEdit = nullptr;
     QPushButton *m_newKeyBtn = nullptr;
