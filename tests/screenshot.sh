@@ -44,3 +44,7 @@ done
 echo "$out/linkchecker.png"
 echo "$out/shrinker.png"
 echo "$out/source-editor.png"
+
+# The project window's page "IndexNow" with one host that has the key file and one that lacks it.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_indexnowpage" checkUploadGatherSubmit > /dev/null
+echo "$out/indexnow-page.png"

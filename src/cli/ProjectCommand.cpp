@@ -61,9 +61,20 @@ QJsonObject dumpProject(const TProjectSettings &r)
     const QString key = r.indexNowKey();
     if (!key.isEmpty())
         std::memset(reserved1, 0, size_t(key.size() + 1));
+    const QString keyLocation = r.indexNowKeyLocation();
+    if (!keyLocation.isEmpty()) {
+        TProjectOptions scratch;
+        scratch.setIndexNowKeyLocation(keyLocation);
+        for (size_t i = 0; i < sizeof reserved1; ++i) {
+            if (scratch.Reserved1[i])
+                reserved1[i] = 0;
+        }
+    }
     o.insert(QStringLiteral("Reserved1"), QString::fromLatin1(trimmedHex(reserved1)));
     o.insert(QStringLiteral("Reserved2"), QString::fromLatin1(trimmedHex(r.Reserved2)));
     o.insert(QStringLiteral("IndexNowKey"), key);
+    if (!keyLocation.isEmpty())
+        o.insert(QStringLiteral("IndexNowKeyLocation"), keyLocation);
     o.insert(QStringLiteral("FolderLocation"), int(r.FolderLocation));
 
     QJsonArray urls;
@@ -134,8 +145,8 @@ public:
             TEXT_FIELDS(KNOWN)
 #undef KNOWN
             QStringLiteral("FileName"), QStringLiteral("SiteType"), QStringLiteral("Reserved1"),
-            QStringLiteral("Reserved2"), QStringLiteral("IndexNowKey"), QStringLiteral("FolderLocation"),
-            QStringLiteral("URLs"), QStringLiteral("FTP"), QStringLiteral("POP3"),
+            QStringLiteral("Reserved2"), QStringLiteral("IndexNowKey"), QStringLiteral("IndexNowKeyLocation"),
+            QStringLiteral("FolderLocation"), QStringLiteral("URLs"), QStringLiteral("FTP"), QStringLiteral("POP3"),
             QStringLiteral("SelectedEngines"), QStringLiteral("ManualEngines"), QStringLiteral("Profiles"),
         };
         if (!onlyKnown(o, known, QString()))
@@ -162,6 +173,11 @@ public:
             return false;
         if (!key.isEmpty() && !r.setIndexNowKey(key))
             return fail(QStringLiteral("IndexNowKey"), QStringLiteral("not 8 to 128 of a-z, A-Z, 0-9 and '-'"));
+        QString location;
+        if (!text(o, "IndexNowKeyLocation", location))
+            return false;
+        if (!location.isEmpty() && !r.setIndexNowKeyLocation(location))
+            return fail(QStringLiteral("IndexNowKeyLocation"), QStringLiteral("not a plain path beginning with '/'"));
 
         return urls(o, r) && ftp(o, r) && pop3(o, r) && selectedEngines(o, r) && manualEngines(o, r)
             && profiles(o, r);

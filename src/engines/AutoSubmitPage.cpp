@@ -1,6 +1,7 @@
 #include "engines/AutoSubmitPage.h"
 
 #include "common/WMsgBox.h"
+#include "engines/BulkSubmitter.h"
 #include "engines/Engines.h"
 #include "engines/SoundPlayer.h"
 #include "engines/SubmissionRun.h"
@@ -68,6 +69,16 @@ bool TAutoSubmitPage::StartSubmit(const TInternetSettings &settings, const TProj
                 m_view.focusEngine(*withoutCategory);
                 return false;
             }
+        }
+        // A bulk protocol may need something of the user first (IndexNow: the key file).
+        if (m_engines.BulkSubmitter && list) {
+            QList<TEngineEntry *> bulk;
+            for (const auto &e : *list) {
+                if (e->Selected && e->CategoryIndex != -1 && m_engines.BulkSubmitter->handles(*e))
+                    bulk << e.get();
+            }
+            if (!bulk.isEmpty() && !m_engines.BulkSubmitter->beforeRun(bulk, project, settings))
+                return false;
         }
     } else {
         m_view.setWindowEnabled(false);

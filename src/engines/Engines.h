@@ -12,6 +12,7 @@
 #include <vector>
 
 class QEventLoop;
+class TBulkSubmitter;
 class TSearchEngineSubmitThread;
 class TSubmitResultView;
 struct TInternetSettings;
@@ -78,6 +79,8 @@ public:
     std::vector<std::unique_ptr<TSearchEngineSubmitThread>> Threads;
     // ThreadStatus shows the threads' progress texts through this.
     std::function<void(const QString &text)> OnProgress;
+    // Engines of a bulk protocol (IndexNow) go through this when it is set.
+    std::shared_ptr<TBulkSubmitter> BulkSubmitter;
 
     // Builds a job per selected engine with a category and starts the pool.
     // Refused (false) while a run is still in progress.

@@ -390,6 +390,12 @@ void TSearchEngineSubmitThread::processJob()
     }
     // A job in which no step runs reports 0, not the previous job's code.
     LastCode = 0;
+    if (job && job->Work) {
+        Idle = false;
+        m_prefix = engineName;
+        LastCode = job->Work(Cancelled, [this](const QString &text) { status(QStringLiteral(" - ") + text); });
+        return;
+    }
     // One cookie jar per job.
     curl_easy_setopt(easyOf(m_easy), CURLOPT_COOKIELIST, "ALL");
     configureHandle();

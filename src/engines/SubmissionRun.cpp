@@ -2,6 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "common/DateTimeUtils.h"
+#include "engines/BulkSubmitter.h"
 #include "engines/EngineEntry.h"
 #include "engines/Engines.h"
 #include "engines/RequestBuilder.h"
@@ -63,10 +64,42 @@ bool TEnginesClass::StartRun(TSubmitResultView *resultView, const TInternetSetti
     TProjectOptions marked = project;
     setFieldBytes(marked.Password, marker);
 
+    QList<TEngineEntry *> bulk;
+    if (AutoEngineList && BulkSubmitter) {
+        for (const std::unique_ptr<TEngineEntry> &e : *AutoEngineList) {
+            if (e->Selected && e->CategoryIndex != -1 && BulkSubmitter->handles(*e))
+                bulk << e.get();
+        }
+        const std::shared_ptr<TBulkSubmitter> submitter = BulkSubmitter;
+        for (const TBulkSubmitter::TGroup &g : submitter->groups(bulk, project)) {
+            auto job = std::make_unique<TJob>();
+            job->Settings = internetSettings;
+            job->EngineName = g.lead->Name;
+            job->Referer = g.lead->PageUrl;
+            job->Entry = g.lead;
+            job->ResultView = resultView;
+            job->Followers = g.followers;
+            g.lead->Reports.clear();
+            for (TEngineEntry *f : g.followers)
+                f->Reports.clear();
+            TEngineEntry *lead = g.lead;
+            const QList<TEngineEntry *> followers = g.followers;
+            job->Work = [submitter, lead, followers, project, internetSettings](
+                            const std::atomic<bool> &cancelled, const std::function<void(const QString &)> &status) {
+                return submitter->run(*lead, followers, project, internetSettings, cancelled, status);
+            };
+            job->FollowerStatus = [submitter, lead](const TEngineEntry &follower, const QString &leadSummary,
+                                                    bool succeeded) {
+                return submitter->followerStatus(*lead, follower, leadSummary, succeeded);
+            };
+            Jobs.push_back(std::move(job));
+        }
+    }
+
     if (AutoEngineList) {
         for (const std::unique_ptr<TEngineEntry> &e : *AutoEngineList) {
             TEngineEntry &entry = *e;
-            if (!entry.Selected || entry.CategoryIndex == -1)
+            if (!entry.Selected || entry.CategoryIndex == -1 || bulk.contains(&entry))
                 continue;
             // A stored index that the engine's categories no longer reach submits no value.
             QString categoryValue;
@@ -248,12 +281,24 @@ void TEnginesClass::ThreadDone(TSearchEngineSubmitThread *thread, int code)
         if (job->Entry) {
             TEngineEntry &entry = *job->Entry;
             const QString summary = Summary(entry);
+            // A bulk protocol names its answers itself and says success by its code.
+            const bool succeeded = job->Work ? code == 200 : summary == QLatin1String("OK");
             if (job->ResultView)
                 job->ResultView->addResultLine(entry, summary);
-            if (summary == QLatin1String("OK")) {
+            if (succeeded) {
                 entry.LastSubmission = DateTimeUtils::now();
                 if (entry.DeselectAfterSuccess)
                     entry.Selected = false;
+            }
+            for (TEngineEntry *follower : job->Followers) {
+                const QString status = job->FollowerStatus ? job->FollowerStatus(*follower, summary, succeeded) : summary;
+                if (job->ResultView)
+                    job->ResultView->addResultLine(*follower, status);
+                if (succeeded) {
+                    follower->LastSubmission = entry.LastSubmission;
+                    if (follower->DeselectAfterSuccess)
+                        follower->Selected = false;
+                }
             }
         }
     }

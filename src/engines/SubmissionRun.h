@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+
 struct TEngineEntry;
 
 // The result list of a run ("SubmitResultLV"): one line per finished engine
@@ -56,4 +59,10 @@ struct TJob
     TSubmitResultView *ResultView = nullptr;  // not owned
     bool Taken = false;
     bool Done = false;
+    // A job of a bulk protocol: the worker runs this instead of Requests and
+    // returns the code for OnDone.
+    std::function<int(const std::atomic<bool> &cancelled, const std::function<void(const QString &)> &status)> Work;
+    // Engines reached through this job's engine; each gets its own result line.
+    QList<TEngineEntry *> Followers;
+    std::function<QString(const TEngineEntry &follower, const QString &leadSummary, bool succeeded)> FollowerStatus;
 };

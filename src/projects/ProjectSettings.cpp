@@ -31,6 +31,25 @@ qsizetype storedKeyLength(const char (&reserved)[290])
     return isValidKeyBytes(reserved, n) ? n : 0;
 }
 
+// The key location lives behind the longest key and its terminator.
+constexpr qsizetype kKeyLocationOffset = kMaxKeyLength + 1;
+constexpr qsizetype kKeyLocationRoom = 290 - kKeyLocationOffset - 1;
+// The last byte of Reserved1: 'E' when IndexNow gets every endpoint's own request.
+constexpr qsizetype kEachEndpointOffset = 289;
+
+bool isValidLocationBytes(const char *p, qsizetype n)
+{
+    if (n < 2 || n >= kKeyLocationRoom || p[0] != '/')
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        // Printable ASCII without blank, query or fragment: a plain path.
+        if (c <= ' ' || c > '~' || c == '?' || c == '#' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString TProjectOptions::projectFilePath() const
@@ -67,4 +86,41 @@ bool TProjectOptions::setIndexNowKey(const QString &key)
     std::memcpy(Reserved1, b.constData(), size_t(b.size()));
     Reserved1[b.size()] = 0;
     return true;
+}
+
+QString TProjectOptions::indexNowKeyLocation() const
+{
+    const char *p = Reserved1 + kKeyLocationOffset;
+    const qsizetype n = qsizetype(qstrnlen(p, size_t(kKeyLocationRoom)));
+    if (n >= kKeyLocationRoom || !isValidLocationBytes(p, n))
+        return {};
+    return QString::fromLatin1(p, n);
+}
+
+bool TProjectOptions::isValidIndexNowKeyLocation(const QString &path)
+{
+    const QByteArray b = path.toLatin1();
+    return path.size() == b.size() && isValidLocationBytes(b.constData(), b.size())
+        && !path.contains(QLatin1String("/../")) && !path.endsWith(QLatin1String("/..")) && !path.endsWith(QLatin1Char('/'));
+}
+
+bool TProjectOptions::setIndexNowKeyLocation(const QString &path)
+{
+    if (!path.isEmpty() && !isValidIndexNowKeyLocation(path))
+        return false;
+    char *p = Reserved1 + kKeyLocationOffset;
+    std::memset(p, 0, size_t(kKeyLocationRoom));
+    const QByteArray b = path.toLatin1();
+    std::memcpy(p, b.constData(), size_t(b.size()));
+    return true;
+}
+
+bool TProjectOptions::indexNowEachEndpoint() const
+{
+    return Reserved1[kEachEndpointOffset] == 'E';
+}
+
+void TProjectOptions::setIndexNowEachEndpoint(bool each)
+{
+    Reserved1[kEachEndpointOffset] = each ? 'E' : 0;
 }

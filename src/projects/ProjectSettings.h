@@ -152,6 +152,16 @@ struct TProjectOptions : TProjectOptionsImage
     // False (and nothing changed) for a text that is neither empty nor a valid key.
     bool setIndexNowKey(const QString &key);
     static bool isValidIndexNowKey(const QString &key);
+    // Where the site publishes the key file when not as /<key>.txt: a path
+    // on the site beginning with "/" (kept in Reserved1 behind the key's room);
+    // empty when the file lies in the site's root.
+    QString indexNowKeyLocation() const;
+    bool setIndexNowKeyLocation(const QString &path);
+    static bool isValidIndexNowKeyLocation(const QString &path);
+    // "an jeden Endpunkt einzeln senden": every selected IndexNow engine gets
+    // its own request instead of the first one reaching them all.
+    bool indexNowEachEndpoint() const;
+    void setIndexNowEachEndpoint(bool each);
 
     bool isFtpFolder() const { return FolderLocation == flFtp; }
 

@@ -10,6 +10,7 @@
 #include "shell/gui/EditFilesUnit.h"
 #include "engines/ProjectEngineState.h"
 #include "projects/ProjectClass.h"
+#include "services/gui/IndexNowPage.h"
 #include "common/RegistrySettingsUnit.h"
 #include "shell/gui/MainUnit.h"
 
@@ -169,11 +170,13 @@ private Q_SLOTS:
     void pagesAndBoundCommands()
     {
         QTabWidget *pc = m_form->pages();
-        QCOMPARE(pc->count(), 4);
+        QCOMPARE(pc->count(), 5);
         QCOMPARE(pc->tabText(0), QStringLiteral("META-Tags bearbeiten"));
         QCOMPARE(pc->tabText(1), QStringLiteral("Suchmaschinen"));
         QCOMPARE(pc->tabText(2), QStringLiteral("Automatische Eintragung"));
         QCOMPARE(pc->tabText(3), QStringLiteral("Manuelle Eintragung"));
+        QCOMPARE(pc->tabText(4), QStringLiteral("IndexNow"));
+        QVERIFY(pc->widget(4) == m_form->indexNowPage());
         QCOMPARE(progress(), QStringLiteral("Keine Eintragung durchgeführt."));
         QCOMPARE(results()->doneLabel()->text(), QStringLiteral("0 SM"));
         QVERIFY(!m_main->mnuCancelSubmit->isEnabled());

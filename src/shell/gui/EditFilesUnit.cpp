@@ -12,6 +12,8 @@
 #include "engines/gui/SubmitResultPage.h"
 #include "engines/ProjectEngineState.h"
 #include "projects/ProjectClass.h"
+#include "services/IndexNowSubmitter.h"
+#include "services/gui/IndexNowPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,6 +101,12 @@ TEditFilesForm::TEditFilesForm(QWidget *parent, const TProjectWindowContext &con
     m_pages->addTab(m_searchPage, QStringLiteral("Suchmaschinen"));
     m_pages->addTab(m_resultPage, QStringLiteral("Automatische Eintragung"));
     m_pages->addTab(m_manualPage, QStringLiteral("Manuelle Eintragung"));
+    // The page "IndexNow": the key file on the site and the bulk submission of changed pages.
+    m_indexNowPage = new TIndexNowPage(this);
+    m_indexNowPage->setInternetSettings(m_context.settings.InternetSettings);
+    m_indexNowPage->setProject(m_project);
+    m_pages->addTab(m_indexNowPage, QStringLiteral("IndexNow"));
+    connect(m_indexNowPage, &TIndexNowPage::projectModified, this, [this] { setProjectChanged(true); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
@@ -389,6 +397,9 @@ void TEditFilesForm::pageChanged(int index)
         Q_EMIT metaPageActiveChanged(index == MetaPage);
     if (m_lastPage == ManualPage && index != ManualPage)
         Q_EMIT manualPageLeft();
+    // The engine selection decides where IndexNow submissions go.
+    if (m_pages->widget(index) == m_indexNowPage)
+        m_indexNowPage->setEndpoints(TIndexNowSubmitter::selectedEndpoints(m_context.engines));
     m_lastPage = index;
 }
 

@@ -15,6 +15,7 @@ class QAction;
 class QTabWidget;
 class TEnginesClass;
 class TRegistrySettings;
+class TIndexNowPage;
 class TManualEnginesPage;
 class TSearchEnginesPage;
 class TSubmitResultPage;
@@ -105,6 +106,7 @@ public:
     TSearchEnginesPage *searchEnginesPage() const { return m_searchPage; }
     TSubmitResultPage *resultPage() const { return m_resultPage; }
     TManualEnginesPage *manualPage() const { return m_manualPage; }
+    TIndexNowPage *indexNowPage() const { return m_indexNowPage; }
     bool metaPageActive() const;
 
 Q_SIGNALS:
@@ -150,6 +152,7 @@ private:
     TSearchEnginesPage *m_searchPage;
     TSubmitResultPage *m_resultPage;
     TManualEnginesPage *m_manualPage;
+    TIndexNowPage *m_indexNowPage = nullptr;
 
     std::unique_ptr<TAutoSubmitView> m_runView;
     std::unique_ptr<TAutoSubmitPage> m_run;

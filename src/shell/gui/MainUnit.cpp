@@ -14,6 +14,7 @@
 #include "metatags/gui/SourceCodeWndUnit.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
+#include "services/IndexNowSubmitter.h"
 #include "common/HelpTopics.h"
 #include "common/RegistrySettingsUnit.h"
 #include "common/gui/GuiResources.h"
@@ -115,6 +116,7 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
     Settings = std::make_unique<TRegistrySettings>();
 
     Engines = std::make_unique<TEnginesClass>();
+    Engines->BulkSubmitter = std::make_shared<TIndexNowSubmitter>();
     if (!Engines->LoadDatabase(TEnginesClass::DatabasePath())) {
         m_loadFailed = true;
         if (m_splash)
