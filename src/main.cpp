@@ -1,7 +1,9 @@
 #include "common/WMsgBox.h"
 #include "engines/Engines.h"
 #include "shell/SingleInstance.h"
+#include "shell/StartArguments.h"
 #include "shell/gui/MainUnit.h"
+#include "shell/gui/ProjectHandOff.h"
 #include "common/gui/MsgBoxPresenter.h"
 
 #include <QApplication>
@@ -25,8 +27,12 @@ int main(int argc, char *argv[])
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     MsgBoxPresenter::install();
 
+    const QString projectFile = StartArguments::projectFile(QCoreApplication::arguments());
     SingleInstance instance(QStringLiteral("Velmara32"));
     if (!instance.tryBecomePrimary()) {
+        // A double-clicked project opens in the running instance; nothing to tell then.
+        if (!projectFile.isEmpty() && instance.notifyPrimary(2000, projectFile))
+            return 0;
         WMsgBox(QStringLiteral("Velmara läuft bereits! Nutzen Sie die vorhandene Instanz."), QStringLiteral("Fehler"),
                 mkError, mbOK);
         instance.notifyPrimary();
@@ -41,11 +47,12 @@ int main(int argc, char *argv[])
         delete main;
         return 1;
     }
-    QObject::connect(&instance, &SingleInstance::restoreRequested, main, &TMain::restoreFromTray);
+    ProjectHandOff::connectInstance(instance, main);
     // Quitting ends every event loop, a modal dialog's too; the window is
     // deleted only after them, never under a dialog that is still open.
     QObject::connect(main, &TMain::closed, &app, &QCoreApplication::quit);
     main->show();
+    ProjectHandOff::openWhenIdle(main, projectFile);
     // For scripts and measurements: say when the window is shown and idle
     // (and with VELMARA_QUIT_WHEN_READY close it then).
     const bool quitWhenReady = qEnvironmentVariableIsSet("VELMARA_QUIT_WHEN_READY");
