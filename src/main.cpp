@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 int main(int argc, char *argv[])
 {
@@ -52,18 +53,23 @@ int main(int argc, char *argv[])
     // deleted only after them, never under a dialog that is still open.
     QObject::connect(main, &TMain::closed, &app, &QCoreApplication::quit);
     main->show();
-    ProjectHandOff::openWhenIdle(main, projectFile);
-    // For scripts and measurements: say when the window is shown and idle
-    // (and with VELMARA_QUIT_WHEN_READY close it then).
+    // For scripts and measurements: say when the window is shown and idle, with
+    // a project given on the command line open (and with VELMARA_QUIT_WHEN_READY
+    // close it then).
     const bool quitWhenReady = qEnvironmentVariableIsSet("VELMARA_QUIT_WHEN_READY");
+    std::function<void()> ready;
     if (quitWhenReady || qEnvironmentVariableIsSet("VELMARA_PRINT_READY")) {
-        QTimer::singleShot(0, main, [main, quitWhenReady]() {
+        ready = [main, quitWhenReady]() {
             std::printf("ready-at-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
             std::fflush(stdout);
             if (quitWhenReady)
                 main->close();
-        });
+        };
     }
+    if (!projectFile.isEmpty())
+        ProjectHandOff::openWhenIdle(main, projectFile, ready);
+    else if (ready)
+        QTimer::singleShot(0, main, ready);
     const int code = app.exec();
     delete main;
     return code;

@@ -27,12 +27,13 @@ else
         [ -d "$folder" ] && mount -t tmpfs -o size=1m,mode=0755 velmara-hidden "$folder"
     done
     for folder in "$@"; do
-        check "$folder is out of reach" "[ -z \"\$(ls -A '$folder')\" ]"
+        check "$folder is out of reach" "[ -z \"\$(ls -A '$folder' 2>/dev/null)\" ]"
     done
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cd "$work" # the folder we were started in may be one of the hidden ones
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/run
 export LC_ALL=C.UTF-8 TZ=Europe/Berlin QT_QPA_PLATFORM=offscreen

@@ -49,7 +49,7 @@ check "xmllint passes on the file type" "xmllint --noout '$usr/share/mime/packag
 mkdir -p "$work/mime/packages"
 cp "$usr/share/mime/packages/velmara.xml" "$work/mime/packages/"
 check "the file type maps *.vlp to application/x-velmara-project" \
-    "update-mime-database '$work/mime' && grep -q 'application/x-velmara-project:\*\.vlp' '$work/mime/globs2'"
+    "update-mime-database '$work/mime' > '$work/mime.log' 2>&1 && grep -q 'application/x-velmara-project:\*\.vlp' '$work/mime/globs2'"
 for page in velmara velmara-cli; do
     check "manual page $page renders without warnings and names $version" \
         "MANWIDTH=80 man --warnings -l '$usr/share/man/man1/$page.1.gz' 2> '$work/man.err' | grep -q 'Velmara $version' && [ ! -s '$work/man.err' ]"
@@ -58,10 +58,14 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     completion=$(bash -c "
         source /usr/share/bash-completion/bash_completion
         source '$usr/share/bash-completion/completions/velmara-cli'
-        COMP_WORDS=(velmara-cli d); COMP_CWORD=1; _velmara_cli; echo \"\${COMPREPLY[*]}\"
-        COMP_WORDS=(velmara-cli db ''); COMP_CWORD=2; _velmara_cli; echo \"\${COMPREPLY[*]}\"" 2>&1)
+        complete_line() { COMP_LINE=\$1; COMP_POINT=\${#COMP_LINE}; read -ra COMP_WORDS <<< \"\$COMP_LINE\"
+            [[ \$COMP_LINE == *' ' ]] && COMP_WORDS+=('')
+            COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)); _velmara_cli; echo \"\${COMPREPLY[*]}\"; }
+        complete_line 'velmara-cli d'
+        complete_line 'velmara-cli db '
+        complete_line 'velmara-cli submit --rep'" 2>&1)
     check "bash completion offers the commands ($(echo $completion))" \
-        "[ \"\$completion\" = \"\$(printf 'db\ndump build')\" ]"
+        "[ \"\$completion\" = \"\$(printf 'db\ndump build\n--report')\" ]"
 fi
 
 "$bin/velmara-cli" db dump "$bin/Velmara.vlr" > "$work/reference.json"

@@ -11,37 +11,42 @@
 
 namespace {
 
-constexpr int kRetryMs = 500;
+constexpr int kRetryMs = 250;
 
+// No dialog over the window, no long operation (a run, a folder being read)
+// holding the menus, and the open command available.
 bool isFree(TMain *main)
 {
     return !QApplication::activeModalWidget() && main->fileMenu()->menuAction()->isEnabled()
            && main->mnuOpenProject->isEnabled();
 }
 
-void tryOpen(QPointer<TMain> main, const QString &projectFile)
+void whenFree(const QPointer<TMain> &main, const std::function<void()> &action)
 {
     if (!main)
         return;
     if (!isFree(main)) {
-        QTimer::singleShot(kRetryMs, main, [main, projectFile]() { tryOpen(main, projectFile); });
+        QTimer::singleShot(kRetryMs, main, [main, action]() { whenFree(main, action); });
         return;
     }
-    main->restoreFromTray();
-    main->OpenProject(projectFile);
+    action();
 }
 
 } // namespace
 
 namespace ProjectHandOff {
 
-void openWhenIdle(TMain *main, const QString &projectFile)
+void openWhenIdle(TMain *main, const QString &projectFile, const std::function<void()> &then)
 {
-    if (projectFile.isEmpty())
-        return;
-    // Never inside the caller: it may be a socket's handler or the window's construction.
-    QPointer<TMain> guarded(main);
-    QTimer::singleShot(0, main, [guarded, projectFile]() { tryOpen(guarded, projectFile); });
+    const QPointer<TMain> guarded(main);
+    const auto open = [guarded, projectFile, then]() {
+        guarded->restoreFromTray();
+        guarded->OpenProject(projectFile);
+        if (then)
+            whenFree(guarded, then);
+    };
+    // Never inside the caller: it may be a socket's handler or the start-up.
+    QTimer::singleShot(0, main, [guarded, open]() { whenFree(guarded, open); });
 }
 
 void connectInstance(SingleInstance &instance, TMain *main)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class SingleInstance;
 class TMain;
 
@@ -12,7 +14,8 @@ namespace ProjectHandOff {
 // Opens the project once the main window is free for it: never under an open
 // dialog or while the interface is locked (a run), which the project must not
 // be pulled away from. The save question for the open project is asked first.
-void openWhenIdle(TMain *main, const QString &projectFile);
+// then runs once the open has finished and the window is free again.
+void openWhenIdle(TMain *main, const QString &projectFile, const std::function<void()> &then = {});
 
 // The first instance comes to the front and opens what a later start hands over.
 void connectInstance(SingleInstance &instance, TMain *main);
