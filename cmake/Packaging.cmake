@@ -55,7 +55,7 @@ configure_file(${VELMARA_LINUX_DIR}/velmara.metainfo.xml.in ${VELMARA_GENERATED_
 install(FILES ${VELMARA_GENERATED_DIR}/velmara.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 set(VELMARA_COMPRESSED "")
-foreach(text velmara.1 velmara-cli.1 changelog.Debian)
+foreach(text velmara.1 velmara-cli.1 changelog)
     configure_file(${VELMARA_LINUX_DIR}/${text}.in ${VELMARA_GENERATED_DIR}/${text} @ONLY)
     add_custom_command(OUTPUT ${VELMARA_GENERATED_DIR}/${text}.gz
         COMMAND gzip -9 -n -c ${VELMARA_GENERATED_DIR}/${text} > ${VELMARA_GENERATED_DIR}/${text}.gz
@@ -65,7 +65,8 @@ endforeach()
 add_custom_target(install_texts ALL DEPENDS ${VELMARA_COMPRESSED})
 install(FILES ${VELMARA_GENERATED_DIR}/velmara.1.gz ${VELMARA_GENERATED_DIR}/velmara-cli.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${VELMARA_GENERATED_DIR}/changelog.Debian.gz ${VELMARA_LINUX_DIR}/copyright
+# A package without a Debian revision is a native one: its changelog is plain "changelog.gz".
+install(FILES ${VELMARA_GENERATED_DIR}/changelog.gz ${VELMARA_LINUX_DIR}/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmara)
 
 # The Debian package: velmara_<version>_amd64.deb, its dependencies computed

@@ -17,7 +17,7 @@ QList<CliCommand> &registry()
 
 void printUsage()
 {
-    cliErr(QStringLiteral("usage: velmara-cli COMMAND ..."));
+    cliErr(QStringLiteral("usage: velmara-cli COMMAND ... | --version"));
     for (const CliCommand &c : registry())
         cliErr(QStringLiteral("  ") + c.usage);
 }

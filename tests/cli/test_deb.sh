@@ -36,7 +36,7 @@ check "every file belongs to root" "! awk '{print \$2}' '$work/contents' | grep 
 check "the binaries are stripped" \
     "dpkg-deb --fsys-tarfile '$deb' | tar -xO ./usr/bin/velmara > '$work/velmara' && ! readelf -S '$work/velmara' | grep -q '\.debug_info'"
 
-lintian --no-tag-display-limit "$deb" > "$work/lintian" 2>&1
+lintian --tag-display-limit 0 "$deb" > "$work/lintian" 2>&1
 sed 's/^/    lintian: /' "$work/lintian"
 check "lintian shows no errors" "! grep -q '^E:' '$work/lintian'"
 
