@@ -6,8 +6,10 @@ cd "$(dirname "$0")/.."
 "$(pwd)/scripts/deps.sh"
 rm -rf build-package
 launcher=()
+# Paths relative to the checkout let the compiler cache serve every fresh build folder.
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-# RelWithDebInfo shares the compiler cache with scripts/build.sh; CPack strips the binaries.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+# CPack strips the binaries.
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELMARA_BUILD_TESTS=OFF -DVELMARA_BUILD_BENCH=OFF "${launcher[@]}"
 cmake --build build-package -j"$(nproc)"

@@ -22,6 +22,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
+    // Lets the desktop match the window to the menu entry velmara.desktop (its icon on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmara"));
     QApplication::setQuitOnLastWindowClosed(false);
     // Without a configured locale, dates follow the program's language.
     if (QLocale::system().name() == QLatin1String("C"))
