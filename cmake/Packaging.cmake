@@ -70,7 +70,7 @@ install(FILES ${VELMARA_GENERATED_DIR}/changelog.gz ${VELMARA_LINUX_DIR}/copyrig
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmara)
 
 # The Debian package: velmara_<version>_amd64.deb, its dependencies computed
-# from the binaries; the plug-ins that Qt loads at run time are named by hand.
+# from the binaries.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmara)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -93,6 +93,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.velmara.de/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt's platform plug-ins and its German texts are loaded at run time, unseen by the dependency scan.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -5,6 +5,7 @@
 #include "shell/gui/MainUnit.h"
 #include "shell/gui/ProjectHandOff.h"
 #include "common/gui/MsgBoxPresenter.h"
+#include "common/gui/QtTranslations.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     // Without a configured locale, dates follow the program's language.
     if (QLocale::system().name() == QLatin1String("C"))
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QtTranslations::installGerman();
     MsgBoxPresenter::install();
 
     const QString projectFile = StartArguments::projectFile(QCoreApplication::arguments());

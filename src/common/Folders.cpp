@@ -85,6 +85,14 @@ QString userConfigFolder()
     return folder;
 }
 
+QString userDataFolder()
+{
+    const QString folder = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        + QStringLiteral("Velmara/");
+    makePrivateFolder(folder);
+    return folder;
+}
+
 QString dataFolder()
 {
     QSettings settings = SettingsLocation::open();
@@ -97,9 +105,7 @@ QString dataFolder()
         return program;
     const QString shipped = programDataFolder();
 
-    const QString user = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        + QStringLiteral("Velmara/");
-    makePrivateFolder(user);
+    const QString user = userDataFolder();
     for (const QString &name : {QStringLiteral("Velmara.vlr"), QStringLiteral("Velmara.ini")}) {
         if (!QFileInfo::exists(user + name) && QFileInfo::exists(shipped + name))
             QFile::copy(shipped + name, user + name);

@@ -282,7 +282,8 @@ QString ReportFolder(const TBusinessServiceReportSettings &settings, const QStri
     QString name = Tools::safePathComponent(projectName);
     if (name.isEmpty())
         name = QStringLiteral("Projekt");
-    const QString base = settings.ReportDirectory.isEmpty() ? Folders::dataFolder() + QStringLiteral("Report/")
+    // Reports are the user's files: never in the program folder.
+    const QString base = settings.ReportDirectory.isEmpty() ? Folders::userDataFolder() + QStringLiteral("Report/")
                                                             : Folders::withSlash(settings.ReportDirectory);
     return base + name + QLatin1Char('/');
 }

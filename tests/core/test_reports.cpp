@@ -258,7 +258,7 @@ TEST(Reports, FolderRulesAndClearing)
     EXPECT_NE(component, QStringLiteral(".."));
     EXPECT_NE(component, QStringLiteral("."));
     settings.ReportDirectory.clear();
-    EXPECT_EQ(ReportFolder(settings, QStringLiteral("P")), Folders::dataFolder() + QStringLiteral("Report/P/"));
+    EXPECT_EQ(ReportFolder(settings, QStringLiteral("P")), Folders::userDataFolder() + QStringLiteral("Report/P/"));
     settings.ReportDirectory = QStringLiteral("/srv/reports/");
     EXPECT_EQ(ScheduledTextReportPath(settings, QStringLiteral("P")), QStringLiteral("/srv/reports/P/P.txt"));
 
