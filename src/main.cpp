@@ -1,7 +1,9 @@
 #include "common/WMsgBox.h"
 #include "engines/Engines.h"
 #include "shell/SingleInstance.h"
+#include "shell/StartArguments.h"
 #include "shell/gui/MainUnit.h"
+#include "shell/gui/ProjectHandOff.h"
 #include "common/gui/MsgBoxPresenter.h"
 #include "common/gui/QtTranslations.h"
 
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +23,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
+    // Lets the desktop match the window to the menu entry velmara.desktop (its icon on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmara"));
     QApplication::setQuitOnLastWindowClosed(false);
     // Without a configured locale, dates follow the program's language.
     if (QLocale::system().name() == QLatin1String("C"))
@@ -27,8 +32,12 @@ int main(int argc, char *argv[])
     QtTranslations::installGerman();
     MsgBoxPresenter::install();
 
+    const QString projectFile = StartArguments::projectFile(QCoreApplication::arguments());
     SingleInstance instance(QStringLiteral("Velmara32"));
     if (!instance.tryBecomePrimary()) {
+        // A double-clicked project opens in the running instance; nothing to tell then.
+        if (!projectFile.isEmpty() && instance.notifyPrimary(2000, projectFile))
+            return 0;
         WMsgBox(QStringLiteral("Velmara läuft bereits! Nutzen Sie die vorhandene Instanz."), QStringLiteral("Fehler"),
                 mkError, mbOK);
         instance.notifyPrimary();
@@ -43,22 +52,28 @@ int main(int argc, char *argv[])
         delete main;
         return 1;
     }
-    QObject::connect(&instance, &SingleInstance::restoreRequested, main, &TMain::restoreFromTray);
+    ProjectHandOff::connectInstance(instance, main);
     // Quitting ends every event loop, a modal dialog's too; the window is
     // deleted only after them, never under a dialog that is still open.
     QObject::connect(main, &TMain::closed, &app, &QCoreApplication::quit);
     main->show();
-    // For scripts and measurements: say when the window is shown and idle
-    // (and with VELMARA_QUIT_WHEN_READY close it then).
+    // For scripts and measurements: say when the window is shown and idle, with
+    // a project given on the command line open (and with VELMARA_QUIT_WHEN_READY
+    // close it then).
     const bool quitWhenReady = qEnvironmentVariableIsSet("VELMARA_QUIT_WHEN_READY");
+    std::function<void()> ready;
     if (quitWhenReady || qEnvironmentVariableIsSet("VELMARA_PRINT_READY")) {
-        QTimer::singleShot(0, main, [main, quitWhenReady]() {
+        ready = [main, quitWhenReady]() {
             std::printf("ready-at-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
             std::fflush(stdout);
             if (quitWhenReady)
                 main->close();
-        });
+        };
     }
+    if (!projectFile.isEmpty())
+        ProjectHandOff::openWhenIdle(main, projectFile, ready);
+    else if (ready)
+        QTimer::singleShot(0, main, ready);
     const int code = app.exec();
     delete main;
     return code;

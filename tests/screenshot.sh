@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of the real program under Xvfb, for a person to look at:
 # the first-start notice of a new user, the main window of a returning one,
-# and the main window with an open project after a finished run.
+# the main window with an open project after a finished run, and the
+# installed program started from its desktop entry with a project file.
 # Usage: tests/screenshot.sh [OUTDIR]   (default: build/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,3 +49,28 @@ echo "$out/source-editor.png"
 # The project window's page "IndexNow" with one host that has the key file and one that lacks it.
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_indexnowpage" checkUploadGatherSubmit > /dev/null
 echo "$out/indexnow-page.png"
+
+# The installed program (cmake --install into a temporary folder), started the
+# way a desktop does it: from its menu entry, with a project file as argument.
+dest=$work/installed
+DESTDIR=$dest cmake --install "$root/build" --prefix /usr > /dev/null
+mkdir -p "$work/site"
+printf '<html><head><title>Start</title></head><body></body></html>\n' > "$work/site/index.html"
+printf '{"ProjectName": "Bäckerei Süß", "WebFolder": "%s", "FolderLocation": 1}' "$work/site" > "$work/project.json"
+"$dest/usr/bin/velmara-cli" project build "$work/project.json" "$work/Bäckerei.vlp"
+rm -rf "$work/home"; mkdir -p "$work/home/config/Velmara" "$work/home/run"; chmod 700 "$work/home/run"
+printf '[Options]\nFirstHelp=0\nFirstAssistentVisible=0\nLastUpdate=%s.0\n' $(( $(date +%s) / 86400 + 25569 )) \
+    > "$work/home/config/Velmara/1.0.conf"
+cat > "$work/run.sh" <<RUN
+export XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_RUNTIME_DIR=$work/home/run
+export PATH=$dest/usr/bin:\$PATH XDG_DATA_DIRS=$dest/usr/share:/usr/share
+gio launch "$dest/usr/share/applications/velmara.desktop" "$work/Bäckerei.vlp"
+sleep 4
+import -window root "$out/installed-from-desktop-entry.png"
+# The desktop started it on its own: find it by the installed program's path.
+for p in /proc/[0-9]*; do
+    [ "\$(readlink "\$p/exe" 2>/dev/null)" = "$dest/usr/bin/velmara" ] && kill "\${p#/proc/}"
+done
+RUN
+xvfb-run -a -s "-screen 0 1280x900x24" bash "$work/run.sh"
+echo "$out/installed-from-desktop-entry.png"

@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include "common/TypeDef.h"
 #include "common/WMsgBox.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@ QList<CliCommand> &registry()
 
 void printUsage()
 {
-    cliErr(QStringLiteral("usage: velmara-cli COMMAND ..."));
+    cliErr(QStringLiteral("usage: velmara-cli COMMAND ... | --version"));
     for (const CliCommand &c : registry())
         cliErr(QStringLiteral("  ") + c.usage);
 }
@@ -67,6 +68,10 @@ int main(int argc, char *argv[])
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printUsage();
         return args.isEmpty() ? cliBadInput : cliOk;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        cliOut(QStringLiteral("velmara-cli ") + QLatin1String(kProgramVersion));
+        return cliOk;
     }
     const QString name = args.takeFirst();
     for (const CliCommand &c : registry()) {

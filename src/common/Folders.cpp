@@ -55,6 +55,28 @@ QString programFolder()
     return withSlash(QCoreApplication::applicationDirPath());
 }
 
+bool isInstalledLayout()
+{
+    const QString program = programFolder();
+    // The engine database marks the data folder; the build folder carries it beside the programs.
+    return !QFileInfo::exists(program + QStringLiteral("Velmara.vlr"))
+        && QFileInfo(program + QStringLiteral("../share/velmara")).isDir();
+}
+
+QString programDataFolder()
+{
+    if (!isInstalledLayout())
+        return programFolder();
+    return withSlash(QDir::cleanPath(programFolder() + QStringLiteral("../share/velmara")));
+}
+
+QString privateLibraryFolder()
+{
+    if (!isInstalledLayout())
+        return programFolder();
+    return withSlash(QDir::cleanPath(programFolder() + QStringLiteral("../lib/velmara")));
+}
+
 QString userConfigFolder()
 {
     const QString folder = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
@@ -79,13 +101,14 @@ QString dataFolder()
         return withSlash(QDir::fromNativeSeparators(dataPath));
 
     const QString program = programFolder();
-    if (isWritableFolder(program))
+    if (!isInstalledLayout() && isWritableFolder(program))
         return program;
+    const QString shipped = programDataFolder();
 
     const QString user = userDataFolder();
     for (const QString &name : {QStringLiteral("Velmara.vlr"), QStringLiteral("Velmara.ini")}) {
-        if (!QFileInfo::exists(user + name) && QFileInfo::exists(program + name))
-            QFile::copy(program + name, user + name);
+        if (!QFileInfo::exists(user + name) && QFileInfo::exists(shipped + name))
+            QFile::copy(shipped + name, user + name);
     }
     return user;
 }

@@ -60,7 +60,7 @@ QString TTheIniFile::composePath() const
 {
     switch (m_location) {
     case loProgDir:
-        return Folders::programFolder() + m_fileName;
+        return Folders::programDataFolder() + m_fileName;
     case loUser:
         return m_fileName;
     case loDefUser:

@@ -10,7 +10,7 @@
 // Where a TTheIniFile's file lies.
 enum TIniLocation : int {
     loWinDir = 0,  // the per-user config folder
-    loProgDir = 1, // the program folder
+    loProgDir = 1, // the data shipped with the program (Folders::programDataFolder)
     loUser = 2,    // IniFileName is a full path
     loDefUser = 3, // the folder in DefFilePath
 };

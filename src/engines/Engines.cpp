@@ -225,7 +225,7 @@ void TEnginesClass::ReadNameLists(const QString &folder)
 {
     NoValuesNames.clear();
     TrimNames.clear();
-    const QString path = (folder.isEmpty() ? Folders::programFolder() : Folders::withSlash(folder))
+    const QString path = (folder.isEmpty() ? Folders::programDataFolder() : Folders::withSlash(folder))
         + QStringLiteral("Velmara.ini");
 
     TTheIniFile ini;

@@ -2,6 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "common/CurlSetup.h"
+#include "common/TypeDef.h"
 #include "engines/EngineEntry.h"
 #include "engines/PostFormDataStream.h"
 #include "engines/RequestBuilder.h"
@@ -251,7 +252,7 @@ QByteArray TSearchEngineSubmitThread::UserAgentOf(int setting)
 {
     switch (setting) {
     case 0:
-        return QByteArrayLiteral("Velmara 1.70");
+        return QByteArrayLiteral("Velmara ") + kProgramVersion;
     case 2:
         return QByteArrayLiteral("Mozilla/4.6 [de]C-DT  (Win95; I)");
     default:
@@ -271,7 +272,7 @@ QString TSearchEngineSubmitThread::OwnAnswerPage(int code, const QString &pageUr
     }
     return QStringLiteral("<html><body><font size=\"5\"><b>%1 %2</b></font><br><br><p>Fehler während der "
                           "Herstellung der Verbindung zu %3!</p></body></html>")
-        .arg(QStringLiteral("Velmara"), QStringLiteral("1.70"), page);
+        .arg(QStringLiteral("Velmara"), QLatin1String(kProgramVersion), page);
 }
 
 QString TSearchEngineSubmitThread::truncationNote()

@@ -5,6 +5,7 @@
 #include "common/FileWriteSet.h"
 #include "common/Folders.h"
 #include "common/Tools.h"
+#include "common/TypeDef.h"
 #include "common/WMsgBox.h"
 #include "engines/Engines.h"
 #include "engines/SubmissionRun.h"
@@ -341,7 +342,7 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
         const QString answerFile = QString::number(n) + QStringLiteral(".htm");
         const QByteArray answer = info.Answer.isEmpty()
                                       ? Cp1252::fromUnicode(fill(kCancelledPage, {QStringLiteral("Velmara"),
-                                                                                   QStringLiteral("1.70")}))
+                                                                                   QLatin1String(kProgramVersion)}))
                                       : Cp1252::fromUnicode(info.Answer);
         if (!files.add(folder + answerFile, answer))
             continue;
@@ -389,7 +390,7 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
         page += fill(statRow("Erfolglos:"), {QString::number(failed)});
         page += fill(kT760);
     }
-    page += fill(kT770, {QStringLiteral("Velmara 1.70")});
+    page += fill(kT770, {QStringLiteral("Velmara ") + QLatin1String(kProgramVersion)});
     const qsizetype year = page.indexOf(QLatin1String("~year~"));
     if (year >= 0)
         page.replace(year, 6, QStringLiteral("2008"));

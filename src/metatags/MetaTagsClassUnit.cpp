@@ -87,7 +87,7 @@ QString TMetaTagsClass::CatalogueFileName()
     const QString user = UserCatalogueFileName();
     if (QFileInfo::exists(user))
         return user;
-    return Folders::programFolder() + QLatin1String(kCatalogueName);
+    return Folders::programDataFolder() + QLatin1String(kCatalogueName);
 }
 
 bool TMetaTagsClass::LoadFromFile()

@@ -3,6 +3,7 @@
 #include "common/Cp1252.h"
 #include "common/CurlSetup.h"
 #include "common/DateTimeUtils.h"
+#include "common/TypeDef.h"
 #include "engines/Engines.h"
 #include "engines/SearchEngineSubmitThreadUnit.h"
 #include "engines/SubmissionRun.h"
@@ -94,7 +95,8 @@ QString FailureBlocks(const TSubmitResultView &view, const TEnginesClass &engine
 
 QString ReportText(const QString &databaseDate, const QString &systemText, const QString &failureBlocks)
 {
-    return QStringLiteral("Fehlerreport der Suchmaschineneintragung für Velmara 1.70\r\nVelmara-DB vom: ")
+    return QStringLiteral("Fehlerreport der Suchmaschineneintragung für Velmara ") + QLatin1String(kProgramVersion)
+           + QStringLiteral("\r\nVelmara-DB vom: ")
            + databaseDate + QStringLiteral("\r\nBetriebssystem: ") + systemText + QStringLiteral("\r\n\r\n")
            + failureBlocks;
 }

@@ -25,6 +25,9 @@ bool peerIsSameUser(QLocalSocket *socket)
 #endif
 }
 
+// Far above any path a file system takes, in base64.
+constexpr qint64 kMaxLine = 64 * 1024;
+
 QString runtimeFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -65,13 +68,16 @@ bool SingleInstance::tryBecomePrimary()
     return true;
 }
 
-bool SingleInstance::notifyPrimary(int timeoutMs)
+bool SingleInstance::notifyPrimary(int timeoutMs, const QString &projectFile)
 {
     QLocalSocket socket;
     socket.connectToServer(m_folder + QLatin1Char('/') + m_key + QStringLiteral(".socket"));
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    if (socket.write(QByteArray::number(kRestoreCommand) + '\n') < 0)
+    QByteArray message = QByteArray::number(kRestoreCommand) + '\n';
+    if (!projectFile.isEmpty())
+        message += QByteArray(kOpenCommand) + ' ' + projectFile.toUtf8().toBase64() + '\n';
+    if (socket.write(message) < 0)
         return false;
     socket.flush();
     // A small write usually leaves at once; only wait for what is still pending.
@@ -90,9 +96,21 @@ void SingleInstance::onNewConnection()
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
             while (socket->canReadLine()) {
-                if (socket->readLine().trimmed() == QByteArray::number(kRestoreCommand))
+                const QByteArray line = socket->readLine().trimmed();
+                const QByteArray openPrefix = QByteArray(kOpenCommand) + ' ';
+                if (line == QByteArray::number(kRestoreCommand)) {
                     Q_EMIT restoreRequested();
+                } else if (line.startsWith(openPrefix)) {
+                    const auto decoded = QByteArray::fromBase64Encoding(line.mid(openPrefix.size()),
+                                                                        QByteArray::AbortOnBase64DecodingErrors);
+                    const QString path = decoded ? QString::fromUtf8(*decoded) : QString();
+                    if (!path.isEmpty())
+                        Q_EMIT openRequested(path);
+                }
             }
+            // A peer that never ends its line is not one of ours.
+            if (socket->bytesAvailable() > kMaxLine)
+                socket->abort();
         });
     }
 }

@@ -3,6 +3,7 @@
 #include "common/Cp1252.h"
 #include "common/Folders.h"
 #include "common/SettingsLocation.h"
+#include "common/TheIniFile.h"
 #include "common/TheRegIniFile.h"
 #include "common/RegistrySettingsUnit.h"
 
@@ -765,6 +766,58 @@ TEST(Folders, ReadOnlyProgramFolderSeedsAWritableUserCopy)
     ASSERT_TRUE(writeAll(user + "Velmara.vlr", "updated"));
     EXPECT_EQ(Folders::dataFolder(), user);
     EXPECT_EQ(readAll(user + "Velmara.vlr"), "updated");
+}
+
+// An installed program finds its data in ../share/velmara, keeps the user's
+// data in the user's folder even where it could write beside itself, and
+// leaves its own folder untouched.
+TEST(Folders, InstalledLayoutReadsShareAndNeverWritesTheProgramFolder)
+{
+    QTemporaryDir root;
+    const QString bin = root.filePath("usr/bin");
+    const QString share = root.filePath("usr/share/velmara");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(share));
+    ASSERT_TRUE(writeAll(share + "/Velmara.vlr", "installed database"));
+    ASSERT_TRUE(writeAll(share + "/Velmara.ini", "[NOVALUES]\r\n"));
+    {
+        QSettings store = SettingsLocation::open();
+        store.clear();
+        store.sync();
+    }
+    struct Undo
+    {
+        ~Undo() { Folders::setProgramFolderOverride(QString()); }
+    } undo;
+    Folders::setProgramFolderOverride(bin);
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Velmara/";
+    QFile::remove(user + "Velmara.vlr");
+    QFile::remove(user + "Velmara.ini");
+
+    EXPECT_TRUE(Folders::isInstalledLayout());
+    EXPECT_EQ(Folders::programFolder(), bin + "/");
+    EXPECT_EQ(Folders::programDataFolder(), share + "/");
+    EXPECT_EQ(Folders::privateLibraryFolder(), root.filePath("usr/lib/velmara") + "/");
+    EXPECT_EQ(Folders::dataFolder(), user);
+    EXPECT_EQ(readAll(user + "Velmara.vlr"), "installed database");
+    EXPECT_EQ(readAll(user + "Velmara.ini"), "[NOVALUES]\r\n");
+    EXPECT_TRUE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    // Files shipped with the program are read from the data beside it.
+    ASSERT_TRUE(writeAll(share + "/Browser.ini", "[Firma]\r\n1=firma\r\n"));
+    TTheIniFile ini;
+    ini.setIniLocation(loProgDir);
+    ini.setIniFileName("Browser.ini");
+    ini.setSection("Firma");
+    ini.setOpen(true);
+    EXPECT_EQ(ini.ReadString("1", "none"), "firma");
+
+    // The data beside the program wins: a build folder runs as it always did.
+    ASSERT_TRUE(writeAll(bin + "/Velmara.vlr", "database beside"));
+    EXPECT_FALSE(Folders::isInstalledLayout());
+    EXPECT_EQ(Folders::programDataFolder(), bin + "/");
+    EXPECT_EQ(Folders::privateLibraryFolder(), bin + "/");
+    EXPECT_EQ(Folders::dataFolder(), bin + "/");
 }
 
 TEST(Folders, TemporaryHtmlNames)
