@@ -59,6 +59,11 @@ bool hasUtf8Bom(const QByteArray &bytes)
     return bytes.startsWith(kBom);
 }
 
+bool isUtf16(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 bool isValidUtf8(const char *data, qsizetype size)
 {
     return Utf8::isValid(data, size);

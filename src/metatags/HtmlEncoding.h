@@ -18,6 +18,8 @@ enum class Declared { None, Utf8, Other };
 Declared declaredCharset(const QByteArray &bytes);
 
 bool hasUtf8Bom(const QByteArray &bytes);
+// A UTF-16 byte-order mark (either order): text this program does not edit.
+bool isUtf16(const QByteArray &bytes);
 bool isValidUtf8(const char *data, qsizetype size);
 
 // Bytes of a file in the given encoding to text and back. Text that CP1252

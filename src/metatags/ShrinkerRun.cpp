@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstring>
@@ -43,13 +42,15 @@ bool readFile(const QString &path, QByteArray &bytes)
     return file.error() == QFileDevice::NoError;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
 } // namespace
+
+bool ShrinkerRun::write(const QString &path, const QByteArray &bytes)
+{
+    if (m_pending)
+        return m_pending->add(path, bytes);
+    FileWriteSet single;
+    return single.add(path, bytes) && single.commit();
+}
 
 TShrinkSteps shrinkSteps(int action)
 {
@@ -193,7 +194,7 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
         // Changing a file whose requested backup failed could lose the only copy.
         const QString bakPath = path + QStringLiteral(".bak");
         QByteArray original;
-        if (!readFile(path, original) || !writeFile(bakPath, original)) {
+        if (!readFile(path, original) || !write(bakPath, original)) {
             row.error = openWriteOrFileError(bakPath);
             message(row.error);
             return row;
@@ -211,6 +212,13 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
     }
     if (text.isEmpty())
         return row;
+    // The byte-level work knows 8-bit text and UTF-8 only: a UTF-16 page
+    // would be corrupted, so it is left as it is.
+    if (HtmlEncoding::isUtf16(text)) {
+        row.error = path + QStringLiteral(" ist in UTF-16 gespeichert und wird nicht bearbeitet.");
+        message(row.error);
+        return row;
+    }
 
     const bool utf8 = HtmlEncoding::detect(text) == HtmlFileEncoding::Utf8;
     QString writeError;
@@ -230,25 +238,27 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
             if (writeError.isEmpty())
                 writeError = openWriteOrFileError(path);
             break;
+        // A file whose processing stops is not written: half of it would be done.
         case HtmlShrinker::CompressResult::ScriptNotClosed:
             row.error = QStringLiteral("In ") + path + QStringLiteral(" fehlt das Ende des Scripts! Bearbeitung abgebrochen!");
             message(row.error);
-            break;
+            return row;
         case HtmlShrinker::CompressResult::PreNotClosed:
             row.error = QStringLiteral("In ") + path + QStringLiteral(" fehlt das Ende des Pre-Bereichs! Bearbeitung abgebrochen!");
             message(row.error);
-            break;
+            return row;
         case HtmlShrinker::CompressResult::Unchanged:
             break;
         }
     }
-    if (!writeError.isEmpty() && !writeFile(path, text)) {
-        row.error = writeError;
-        message(row.error);
+    if (!writeError.isEmpty()) {
+        if (!write(path, text)) {
+            row.error = writeError;
+            message(row.error);
+            return row;
+        }
+        row.newSize = text.size();
     }
-
-    const QFileInfo after(path);
-    row.newSize = after.exists() ? after.size() : 0;
     row.saving = shrinkSaving(row.oldSize, row.newSize);
     return row;
 }
@@ -256,6 +266,10 @@ TShrinkRow ShrinkerRun::processFile(const QString &path)
 QList<TShrinkRow> ShrinkerRun::run(const QStringList &paths)
 {
     QList<TShrinkRow> rows;
+    // Backups and results of the whole run reach the disk together: one sync
+    // for a thousand files, and a crash leaves each file old or new.
+    FileWriteSet files;
+    m_pending = &files;
     // A file listed twice would get the first pass's output as its backup.
     for (const QString &path : withoutRepeats(paths)) {
         if (cancelled())
@@ -264,6 +278,9 @@ QList<TShrinkRow> ShrinkerRun::run(const QStringList &paths)
         if (onRowFinished)
             onRowFinished(rows.last());
     }
+    m_pending = nullptr;
+    if (!files.commit())
+        message(files.errorString());
     if (onDone)
         onDone(rows);
     message(QStringLiteral("Aktion abgeschlossen!"), mkInformation);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileWriteSet.h"
+
 #include "metatags/ShrinkerSettings.h"
 
 #include <QList>
@@ -95,4 +97,9 @@ private:
     void status(const QString &text);
     void yield();
     int replaceCode(QByteArray &text, bool utf8);
+    // Writes bytes now, or into the run's set that reaches the disk at its end.
+    bool write(const QString &path, const QByteArray &bytes);
+
+    // The files of a run go to disk together, with one sync (see run).
+    FileWriteSet *m_pending = nullptr;
 };
