@@ -29,6 +29,13 @@
 
 namespace {
 
+// The scheduler speaks to NetworkManager and logind; here it must find neither.
+const bool g_noSystemBus = [] {
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/velmara-test-no-bus");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmara-test-no-bus");
+    return true;
+}();
+
 // A local day number from a wall-clock date and time, also one that does
 // not exist (inside a DST gap).
 TDateTime wallClock(int y, int m, int d, int h, int min)
