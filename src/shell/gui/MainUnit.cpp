@@ -24,6 +24,10 @@
 #include "engines/gui/SubmitResultPage.h"
 #include "shell/gui/InternetOptionsDlg.h"
 #include "shell/gui/ProgramOptionsDlg.h"
+#include "projects/ProjectFileLock.h"
+#include "scheduler/SchedulerClassUnit.h"
+#include "scheduler/gui/SchedulerFormUnit.h"
+#include "shell/gui/MainSchedulerHost.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -117,6 +121,7 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
     }
 
     MetaTags = std::make_unique<TMetaTagsClass>();
+    createScheduler();
 
     // The folder window lives from start to end, docked left and hidden.
     m_folderWindow = new TProjectFilesForm(this);
@@ -491,6 +496,7 @@ void TMain::firstShow()
     m_recent.ReadFromRegistry(*Settings);
     rebuildRecentMenu();
     m_placement->Restore(false);
+    Scheduler->SetActive(Settings->ProgramSettings.SchedulerEnabled);
     if (m_splash)
         m_splash->closeWhenReady();
     delete m_splash;
@@ -622,6 +628,7 @@ void TMain::destroyObjects()
         return;
     m_destroyed = true;
     m_destroying = true;
+    Scheduler->SetActive(false);
     HelpWindow::closeAll();
     if (m_tray)
         m_tray->hide();
@@ -639,6 +646,8 @@ void TMain::destroyObjects()
     m_recent.RemoveAll();
     if (m_folderWindow && m_folderWindow->project())
         Project->CloseProject(m_folderWindow->tree());
+    m_projectLock.reset();
+    Scheduler.reset();
 }
 
 void TMain::showAbout()
@@ -804,6 +813,8 @@ bool TMain::OpenProjectFile(const QString &path, bool quiet)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = Project->LoadProject(std::move(record), m_folderWindow->tree(), quiet ? nullptr : m_folderWindow);
     if (ok) {
+        m_projectLock = std::make_unique<TProjectFileLock>(path);
+        m_projectLock->tryLock();
         createEditor();
         m_editor->dropChangeMarks();
         TProject::applyToEngines(*m_folderWindow->project(), *Engines);
@@ -902,6 +913,7 @@ void TMain::closeProjectQuietly()
         setCentralWidget(clientArea);
     }
     Project->CloseProject(m_folderWindow->tree());
+    m_projectLock.reset();
     m_folderWindow->resetAfterClose();
     EnableProjectCommands(false);
     mnuFolderWindow->setChecked(false);
@@ -954,4 +966,30 @@ void TMain::ToggleAllFolders()
 TEditFilesForm *TMain::editor() const
 {
     return m_editor.data();
+}
+
+void TMain::createScheduler()
+{
+    auto *panel = new QLabel(this);
+    panel->setObjectName(QStringLiteral("StatusPanel3"));
+    panel->setMinimumWidth(80);
+    panel->setAlignment(Qt::AlignCenter);
+    m_statusPanels.append(panel);
+    statusBar()->addPermanentWidget(panel);
+    m_schedulerHost = std::make_unique<TMainSchedulerHost>(*this);
+    Scheduler = std::make_unique<TSchedulerClass>(*Settings, *m_schedulerHost);
+    mnuScheduler->setEnabled(true);
+    connect(mnuScheduler, &QAction::triggered, this, &TMain::openScheduler);
+}
+
+void TMain::openScheduler()
+{
+    Scheduler->SetActive(false);
+    {
+        TSchedulerForm form(*Settings, *Scheduler->RAS, this);
+        form.projectOpen = [this] { return hasProject(); };
+        form.setSchedulerRunning(Settings->ProgramSettings.SchedulerEnabled);
+        form.exec();
+    }
+    Scheduler->Reload();
 }

@@ -24,6 +24,9 @@ class TProject;
 class TProjectFilesForm;
 class TRePosApp;
 class TRegistrySettings;
+class TMainSchedulerHost;
+class TProjectFileLock;
+class TSchedulerClass;
 
 // The main window: composition root and the program's only top-level window.
 // It owns the program-wide objects and carries the commands, the menu bar,
@@ -45,6 +48,7 @@ public:
     std::unique_ptr<TRegistrySettings> Settings;
     std::unique_ptr<TEnginesClass> Engines;
     std::unique_ptr<TMetaTagsClass> MetaTags;
+    std::unique_ptr<TSchedulerClass> Scheduler;
 
     // Shows text in the first status panel; empty shows "Bereit.".
     void SetStatusText(const QString &text);
@@ -155,6 +159,9 @@ private:
     void createEditor();
     void placeEditor();
     void openRecentEntry(const QString &path);
+    // The scheduler: created with the other objects, its status panel, "Planer öffnen...".
+    void createScheduler();
+    void openScheduler();
 
     bool m_loadFailed = false;
     bool m_firstShow = true;
@@ -174,4 +181,7 @@ private:
     TProjectFilesForm *m_folderWindow = nullptr;
     QPointer<TEditFilesForm> m_editor;
     bool m_foldersCollapsed = false;
+    std::unique_ptr<TMainSchedulerHost> m_schedulerHost;
+    // Another Velmara process (a scheduled command-line run) leaves an open project alone.
+    std::unique_ptr<TProjectFileLock> m_projectLock;
 };
