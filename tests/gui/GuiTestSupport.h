@@ -83,4 +83,8 @@ inline void GuiTestSupport::useTemporaryHome(const QString &home)
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/run")).toUtf8());
+    // The scheduler of the main window must find no NetworkManager and no
+    // logind here; a test that needs them starts its own bus.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/velmara-test-no-bus");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmara-test-no-bus");
 }
