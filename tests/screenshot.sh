@@ -17,6 +17,7 @@ shoot() { # name settle-seconds [conf]
     [ -n "${3:-}" ] && printf '%s\n' "$3" > "$work/home/config/Velmara/1.0.conf"
     cat > "$work/run.sh" <<RUN
 export XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_RUNTIME_DIR=$work/home/run
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/velmara-screenshot DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velmara-screenshot
 "$bin/velmara" & pid=\$!
 sleep $wait
 import -window root "$out/$name.png"
@@ -35,3 +36,8 @@ LastUpdate=$(( $(date +%s) / 86400 + 25569 )).0"
 # The main window with an open project after a finished run against a local server.
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_mainscreen" > /dev/null
 echo "$out/project-after-run.png"
+
+# The "Planer" with waiting, done and failed rows, its two dialogs and "Verbindungsaufbau"
+# (NetworkManager played by dbusmock on a private bus the test starts).
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_scheduler" screenshots > /dev/null
+for n in planer planer-entry planer-connection verbindungsaufbau; do echo "$out/$n.png"; done

@@ -1,7 +1,10 @@
 #include "DBusMockBus.h"
+#include "EnginePagesSupport.h"
 #include "GuiTestSupport.h"
+#include "core/HttpTestServer.h"
 
 #include "common/SettingsLocation.h"
+#include "engines/SoundPlayer.h"
 #include "engines/SubmitReport.h"
 #include "projects/ProjectClass.h"
 #include "scheduler/RASClassUnit.h"
@@ -30,6 +33,8 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace GuiTestSupport;
 
@@ -439,6 +444,64 @@ private Q_SLOTS:
         QCOMPARE(TRASClass::stateFromDevice(100), int(TRASClass::kConnected));
     }
 
+    // With VELMARA_SCREENSHOT_DIR set: pictures of the four windows for tests/screenshot.sh.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("only for tests/screenshot.sh");
+        const double today = std::floor(DateTimeUtils::now());
+        TSchedulerEntry done = SchedulerRules::makeEntry(project(QStringLiteral("Bäckerei Sonnenschein")), today - 2 + 0.375,
+                                                         true, true);
+        done.Done = true;
+        TSchedulerEntry failed = SchedulerRules::makeEntry(project(QStringLiteral("Fahrradladen Kette")), today - 1 + 0.5,
+                                                           true, false);
+        failed.Running = true;
+        SchedulerLog::write(QStringLiteral("failed"), failed.ProjectFile, QStringLiteral("Fehler beim Laden des Projektes!"));
+        store({done, failed, SchedulerRules::makeEntry(project(QStringLiteral("Gärtnerei Grünblatt")), today + 1 + 0.25, false, true),
+               SchedulerRules::makeEntry(project(QStringLiteral("Tischlerei Hobel")), today + 3 + 0.75, true, true)});
+        TRegistrySettings settings;
+        TRASClass ras;
+        TSchedulerForm form(settings, ras);
+        form.setSchedulerRunning(true);
+        form.resize(720, 320);
+        form.show();
+        form.ListView->setCurrentItem(form.ListView->topLevelItem(1));
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::qWait(200);
+        QVERIFY(form.grab().save(dir + QStringLiteral("/planer.png")));
+
+        TSchedulerEntryEditDlg entry(&form);
+        entry.setEntry(done);
+        entry.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&entry));
+        QVERIFY(entry.grab().save(dir + QStringLiteral("/planer-entry.png")));
+        entry.close();
+
+        settings.RASOptions.UseDialupNetwork = true;
+        settings.RASOptions.RASConnection = QStringLiteral("DSL");
+        settings.RASOptions.UserName = QStringLiteral("kunde");
+        settings.RASOptions.Password = QStringLiteral("geheim");
+        settings.RASOptions.ShutDown = true;
+        TSchedulerConnectionCfgDlg connection(settings, ras, &form);
+        connection.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&connection));
+        QVERIFY(connection.grab().save(dir + QStringLiteral("/planer-connection.png")));
+        connection.close();
+
+        setActivation(QStringLiteral("ret = dbus.ObjectPath(self.AddActiveConnection(['/org/freedesktop/NetworkManager/Devices/ppp0'], args[0], '/', 'Bild', 1))\n"
+                                     "get_object('/org/freedesktop/NetworkManager/Devices/ppp0').Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(60))"));
+        TRASOptions options;
+        options.RASConnection = QStringLiteral("Mobil");
+        TConnectForm dial(ras, options);
+        QTimer::singleShot(2600, &dial, [&dial, dir] {
+            dial.grab().save(dir + QStringLiteral("/verbindungsaufbau.png"));
+            dial.CancelBtn->click();
+        });
+        dial.exec();
+        QVERIFY(QFile::exists(dir + QStringLiteral("/verbindungsaufbau.png")));
+    }
+
     void mainWindowOpensThePlaner()
     {
         store({});
@@ -462,6 +525,73 @@ private Q_SLOTS:
         QVERIFY(seen);
         QVERIFY2(main.Scheduler->Active(), "reloaded and switched on as the window left it");
         main.close();
+    }
+
+    // The road of a scheduled run in the program: open quietly, run, report,
+    // save the dates, close; "AUTOMATIK" meanwhile; a missing project fails.
+    void mainWindowRunsDueEntries()
+    {
+        HttpTestServer server;
+        QVERIFY(server.ok());
+        QTemporaryDir data;
+        QVERIFY(EnginePagesSupport::writeDatabase(
+            data.path(), {{QStringLiteral("Schnell"), 0, 0, 99, {}, false, QStringLiteral("Test."),
+                           server.url(QStringLiteral("/inflight?delay=300&u=<URL>"))}},
+            QStringLiteral("12152026")));
+        EnginePagesSupport::settleSettings(data.path());
+        QSettings raw = SettingsLocation::open();
+        raw.setValue(QStringLiteral("Options/SchedulerEnabled"), QStringLiteral("1"));
+        raw.setValue(QStringLiteral("Report Settings/ReportDirectory"), data.filePath(QStringLiteral("reports")));
+        raw.sync();
+
+        TProjectSettings record;
+        TProject::clearRecord(record);
+        setFieldText(record.ProjectName, QStringLiteral("Geplant"));
+        setFieldText(record.WebFolder, data.path());
+        TProjectURL url;
+        setFieldText(url.URL, QStringLiteral("http://geplant.example/"));
+        record.URLs.append(url);
+        record.SelectedEngines.append({QStringLiteral("Schnell"), true, 0, 0});
+        const QString path = data.filePath(QStringLiteral("Geplant.vlp"));
+        record.setProjectFilePath(path);
+        TProject saver;
+        QVERIFY(saver.SaveProject(record));
+        const TDateTime now = DateTimeUtils::now();
+        store({SchedulerRules::makeEntry(data.filePath(QStringLiteral("weg.vlp")), now - 0.02, false, true),
+               SchedulerRules::makeEntry(path, now - 0.01, true, true)});
+
+        SoundPlayer::setHook([](const QString &) {});
+        TMain main({});
+        QVERIFY(!main.loadFailed());
+        // What the main window shows while the project is open for the run.
+        QSet<QString> duringRun;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&main, &duringRun] {
+            if (main.hasProject())
+                duringRun << main.statusPanel(3)->text() + (main.isEnabled() ? QStringLiteral(" enabled") : QStringLiteral(" disabled"));
+        });
+        watch.start(20);
+        main.show();
+        TRegistrySettings settings;
+        TSchedulerStore entries(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(entries.load().value(1).Done, 60000);
+        QTRY_VERIFY(!main.Scheduler->ticking());
+
+        const TSchedulerEntries stored = entries.load();
+        QVERIFY2(stored.at(0).Running && !stored.at(0).Done, "the missing project failed");
+        QVERIFY(!stored.at(1).Running);
+        QCOMPARE(duringRun, QSet<QString>{QStringLiteral("AUTOMATIK disabled")});
+        QVERIFY(!main.hasProject());
+        QVERIFY(main.isEnabled());
+        QVERIFY(main.statusPanel(3)->text().isEmpty());
+        QVERIFY(QFile::exists(data.filePath(QStringLiteral("reports/Geplant/report.htm"))));
+        TProjectSettings after;
+        after.setProjectFilePath(path);
+        QVERIFY(TProject::readProjectFile(after));
+        QVERIFY(after.SelectedEngines.value(0).LastSubmission > now - 1);
+        QVERIFY(server.get(QStringLiteral("/stats")).contains("count 1"));
+        main.close();
+        SoundPlayer::setHook({});
     }
 };
 

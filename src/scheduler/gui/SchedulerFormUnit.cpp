@@ -190,10 +190,8 @@ void TSchedulerForm::updateRow(QTreeWidgetItem *item)
     const bool readable = SchedulerRules::readProjectHeader(e.ProjectFile, &name);
     const QString shown = readable ? name : QFileInfo(e.ProjectFile).fileName();
     item->setText(0, shown);
-    const QDateTime start = DateTimeUtils::toQDateTime(e.StartTime);
-    const QLocale locale;
-    item->setText(1, locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                         + locale.toString(start.time(), QLocale::LongFormat));
+    // The short date and the long time, as the program shows times elsewhere.
+    item->setText(1, DateTimeUtils::formatDateTime(QStringLiteral("ddddd tt"), e.StartTime));
     item->setData(1, StartRole, e.StartTime);
     item->setText(2, SchedulerRules::reportText(e));
 
