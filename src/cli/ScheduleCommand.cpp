@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
@@ -52,9 +53,21 @@ void printArray(const QJsonArray &array)
     cliOutRaw(QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
-// ISO 8601; without an offset it is local time.
+// ISO 8601. Without an offset it is the local wall-clock time, taken as
+// written: a time inside a DST gap falls due just after the gap.
 bool parseTime(const QString &text, TDateTime &value)
 {
+    static const QRegularExpression wallClock(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(:\\d{2})?)$"));
+    const QRegularExpressionMatch m = wallClock.match(text);
+    if (m.hasMatch()) {
+        const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+        const QTime time = QTime::fromString(m.captured(2), m.captured(3).isEmpty() ? QStringLiteral("HH:mm")
+                                                                                    : QStringLiteral("HH:mm:ss"));
+        if (!date.isValid() || !time.isValid())
+            return false;
+        value = double(QDate(1899, 12, 30).daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
+        return true;
+    }
     const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid())
         return false;

@@ -74,6 +74,14 @@ check "due --at with an offset: 08:59 here" "json '$work/out' '[e[\"index\"] for
 "$cli" schedule due --at 2026-01-15T08:00:00Z > "$work/out"
 check "due --at in UTC: 09:00 here" "json '$work/out' '[e[\"index\"] for e in d] == [0]'"
 
+# A time inside the DST gap is kept as written and falls due just after the gap.
+"$cli" schedule edit 3 --at 2026-03-29T02:30:00 > /dev/null
+"$cli" schedule due --at 2026-03-29T00:59:59Z > "$work/out"
+check "in the DST gap: not due at 01:59:59" "json '$work/out' '3 not in [e[\"index\"] for e in d]'"
+"$cli" schedule due --at 2026-03-29T01:00:00Z > "$work/out"
+check "in the DST gap: due at 03:00" "json '$work/out' '3 in [e[\"index\"] for e in d]'"
+"$cli" schedule edit 3 --at 2099-01-01T00:00:00 > /dev/null
+
 # A project that has gone stays in the list as missing.
 mv "$work/Gamma.vlp" "$work/Gamma.away"
 "$cli" schedule list > "$work/out"
