@@ -28,7 +28,8 @@ public:
     bool start()
     {
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        m_daemon.setArguments(
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
         m_daemon.start();
         if (!m_daemon.waitForStarted(10000))
             return false;
@@ -66,7 +67,7 @@ public:
         const QString id = envOk ? busId(QDBusConnection::systemBus()) : QString();
         if (!envOk || id.isEmpty() || id != m_busId) {
             std::fprintf(stderr, "refusing to run: the system bus is not the private test bus (%s, %s)\n",
-                         qPrintable(id), qPrintable(m_address));
+                qPrintable(id), qPrintable(m_address));
             std::abort();
         }
     }
@@ -83,9 +84,9 @@ public:
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                                                       QStringLiteral("--system"), QStringLiteral("--template"),
-                                                       templateName});
+        p->start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                QStringLiteral("--template"), templateName });
         if (!p->waitForStarted(10000))
             return -1;
         QDeadlineTimer deadline(30000);
@@ -102,7 +103,8 @@ public:
     {
         stop(*m_mocks.at(size_t(index)));
         QDeadlineTimer deadline(10000);
-        while (QDBusConnection::systemBus().interface()->isServiceRegistered(busName).value() && !deadline.hasExpired())
+        while (QDBusConnection::systemBus().interface()->isServiceRegistered(busName).value()
+            && !deadline.hasExpired())
             QThread::msleep(50);
     }
 

@@ -20,9 +20,10 @@
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "schedule list | due [--at ISO] | add FILE.vlp --at ISO [--report html|text|none]\n"
-    "         | edit N [--at ISO] [--report html|text|none] | remove N | run-due [--db FILE.vlr] [--no-shutdown]");
+const QString kUsage
+    = QStringLiteral("schedule list | due [--at ISO] | add FILE.vlp --at ISO [--report html|text|none]\n"
+                     "         | edit N [--at ISO] [--report html|text|none] | remove N | run-due [--db "
+                     "FILE.vlr] [--no-shutdown]");
 
 int usage()
 {
@@ -48,21 +49,19 @@ QJsonObject entryJson(int index, const TSchedulerEntry &e)
     return o;
 }
 
-void printArray(const QJsonArray &array)
-{
-    cliOutRaw(QJsonDocument(array).toJson(QJsonDocument::Indented));
-}
+void printArray(const QJsonArray &array) { cliOutRaw(QJsonDocument(array).toJson(QJsonDocument::Indented)); }
 
 // ISO 8601. Without an offset it is the local wall-clock time, taken as
 // written: a time inside a DST gap falls due just after the gap.
 bool parseTime(const QString &text, TDateTime &value)
 {
-    static const QRegularExpression wallClock(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(:\\d{2})?)$"));
+    static const QRegularExpression wallClock(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(:\\d{2})?)$"));
     const QRegularExpressionMatch m = wallClock.match(text);
     if (m.hasMatch()) {
         const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
-        const QTime time = QTime::fromString(m.captured(2), m.captured(3).isEmpty() ? QStringLiteral("HH:mm")
-                                                                                    : QStringLiteral("HH:mm:ss"));
+        const QTime time = QTime::fromString(
+            m.captured(2), m.captured(3).isEmpty() ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
         if (!date.isValid() || !time.isValid())
             return false;
         value = double(QDate(1899, 12, 30).daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
@@ -172,7 +171,8 @@ int due(const QStringList &args)
 int add(const QStringList &args)
 {
     EntryOptions o;
-    if (args.isEmpty() || args.at(0).startsWith(QLatin1String("--")) || !parseEntryOptions(args, 1, o) || !o.hasTime)
+    if (args.isEmpty() || args.at(0).startsWith(QLatin1String("--")) || !parseEntryOptions(args, 1, o)
+        || !o.hasTime)
         return usage();
     const QString file = QFileInfo(args.at(0)).absoluteFilePath();
     QString name;
@@ -188,7 +188,7 @@ int add(const QStringList &args)
         entries.append(SchedulerRules::makeEntry(file, o.time, o.createReport, o.htmlReport));
         if (!store.save(entries))
             return int(cliFailed);
-        printArray(QJsonArray{entryJson(int(entries.size()) - 1, entries.constLast())});
+        printArray(QJsonArray { entryJson(int(entries.size()) - 1, entries.constLast()) });
         return int(cliOk);
     });
 }
@@ -205,11 +205,11 @@ int edit(const QStringList &args)
             return int(cliBadInput);
         }
         TSchedulerEntry &e = entries[index];
-        SchedulerRules::applyEdit(e, o.hasTime ? o.time : e.StartTime, o.hasReport ? o.createReport : e.CreateReport,
-                                  o.hasReport ? o.htmlReport : e.HtmlReport);
+        SchedulerRules::applyEdit(e, o.hasTime ? o.time : e.StartTime,
+            o.hasReport ? o.createReport : e.CreateReport, o.hasReport ? o.htmlReport : e.HtmlReport);
         if (!store.save(entries))
             return int(cliFailed);
-        printArray(QJsonArray{entryJson(index, e)});
+        printArray(QJsonArray { entryJson(index, e) });
         return int(cliOk);
     });
 }
@@ -253,8 +253,9 @@ int runDue(const QStringList &args)
     int exitCode = cliOk;
     QObject::connect(&scheduler, &TSchedulerClass::entryFinished, [&exitCode](const TSchedulerOutcome &r) {
         QJsonObject o = entryJson(r.index, r.entry);
-        o.insert(QStringLiteral("state"), r.ok ? QStringLiteral("done")
-                                               : (r.waited ? QStringLiteral("waiting") : QStringLiteral("failed")));
+        o.insert(QStringLiteral("state"),
+            r.ok ? QStringLiteral("done")
+                 : (r.waited ? QStringLiteral("waiting") : QStringLiteral("failed")));
         if (!r.why.isEmpty())
             o.insert(QStringLiteral("why"), r.why);
         cliOutRaw(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
@@ -289,6 +290,6 @@ int runSchedule(const QStringList &args)
     return usage();
 }
 
-const CliRegistrar registrar(CliCommand{QStringLiteral("schedule"), kUsage, runSchedule});
+const CliRegistrar registrar(CliCommand { QStringLiteral("schedule"), kUsage, runSchedule });
 
 } // namespace

@@ -19,9 +19,10 @@ class TAutoSubmitPage;
 class THeadlessRun
 {
 public:
-    enum class Outcome {
-        Ok,       // every engine answered "OK"
-        Failed,   // the run went, but some engine failed or it was cancelled
+    enum class Outcome
+    {
+        Ok, // every engine answered "OK"
+        Failed, // the run went, but some engine failed or it was cancelled
         BadInput, // the project could not be read or selects nothing
     };
 
@@ -48,7 +49,8 @@ public:
 
     // "report.htm" in the report folder (or in folder when set); its path or
     // empty. An empty report counts as not written.
-    QString writeHtmlReport(const TBusinessServiceReportSettings &rs, const QString &folder = QString()) const;
+    QString writeHtmlReport(
+        const TBusinessServiceReportSettings &rs, const QString &folder = QString()) const;
     // The text report at path; the scheduler's place when path is empty.
     QString writeTextReport(const TBusinessServiceReportSettings &rs, const QString &path = QString()) const;
     QString writeDocxReport(const TBusinessServiceReportSettings &rs, const QString &path) const;

@@ -15,7 +15,8 @@ QString TProjectFileLock::lockPathFor(const QString &projectFile)
     const QString key = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
     const QString folder = Folders::userConfigFolder() + QStringLiteral("locks/");
     QDir().mkpath(folder);
-    return folder + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex())
+    return folder
+        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex())
         + QStringLiteral(".lock");
 }
 
@@ -28,10 +29,7 @@ TProjectFileLock::TProjectFileLock(const QString &projectFile)
 
 TProjectFileLock::~TProjectFileLock() = default;
 
-bool TProjectFileLock::tryLock()
-{
-    return m_lock->isLocked() || m_lock->tryLock(0);
-}
+bool TProjectFileLock::tryLock() { return m_lock->isLocked() || m_lock->tryLock(0); }
 
 void TProjectFileLock::unlock()
 {
@@ -39,10 +37,7 @@ void TProjectFileLock::unlock()
         m_lock->unlock();
 }
 
-bool TProjectFileLock::isLocked() const
-{
-    return m_lock->isLocked();
-}
+bool TProjectFileLock::isLocked() const { return m_lock->isLocked(); }
 
 bool TProjectFileLock::heldElsewhere(const QString &projectFile)
 {

@@ -17,13 +17,10 @@ TLogindClient::TLogindClient(QObject *parent)
     QDBusConnection bus = QDBusConnection::systemBus();
     if (bus.isConnected())
         m_subscribed = bus.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this,
-                                   SLOT(onPrepareForSleep(bool)));
+            SLOT(onPrepareForSleep(bool)));
 }
 
-TLogindClient::~TLogindClient()
-{
-    releaseSleepInhibitor();
-}
+TLogindClient::~TLogindClient() { releaseSleepInhibitor(); }
 
 bool TLogindClient::available() const
 {
@@ -62,7 +59,4 @@ void TLogindClient::releaseSleepInhibitor()
     m_inhibitor = QDBusUnixFileDescriptor();
 }
 
-void TLogindClient::onPrepareForSleep(bool start)
-{
-    Q_EMIT prepareForSleep(start);
-}
+void TLogindClient::onPrepareForSleep(bool start) { Q_EMIT prepareForSleep(start); }

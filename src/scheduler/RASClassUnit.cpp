@@ -23,14 +23,18 @@ const QString kDeviceIface = QStringLiteral("org.freedesktop.NetworkManager.Devi
 constexpr int kCallTimeoutMs = 10000;
 
 // Active connection states of NetworkManager.
-enum : uint { acActivating = 1, acActivated = 2, acDeactivating = 3, acDeactivated = 4 };
-
-QDBusConnection bus()
+enum : uint
 {
-    return QDBusConnection::systemBus();
-}
+    acActivating = 1,
+    acActivated = 2,
+    acDeactivating = 3,
+    acDeactivated = 4
+};
 
-QDBusMessage call(const QString &path, const QString &iface, const QString &method, const QVariantList &args = {})
+QDBusConnection bus() { return QDBusConnection::systemBus(); }
+
+QDBusMessage call(
+    const QString &path, const QString &iface, const QString &method, const QVariantList &args = {})
 {
     QDBusMessage m = QDBusMessage::createMethodCall(kService, path, iface, method);
     m.setArguments(args);
@@ -48,8 +52,8 @@ bool failed(const QDBusMessage &reply, QString *error = nullptr)
 
 bool dbusProperty(const QString &path, const QString &iface, const QString &name, QVariant &value)
 {
-    const QDBusMessage reply = call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                    {iface, name});
+    const QDBusMessage reply = call(
+        path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), { iface, name });
     if (failed(reply) || reply.arguments().isEmpty())
         return false;
     value = reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -110,10 +114,9 @@ bool TRASClass::Available() const
 
 bool TRASClass::isDialUpType(const QString &type)
 {
-    static const QStringList kinds = {QStringLiteral("gsm"),       QStringLiteral("cdma"),
-                                      QStringLiteral("pppoe"),     QStringLiteral("adsl"),
-                                      QStringLiteral("bluetooth"), QStringLiteral("vpn"),
-                                      QStringLiteral("wireguard")};
+    static const QStringList kinds
+        = { QStringLiteral("gsm"), QStringLiteral("cdma"), QStringLiteral("pppoe"), QStringLiteral("adsl"),
+              QStringLiteral("bluetooth"), QStringLiteral("vpn"), QStringLiteral("wireguard") };
     return kinds.contains(type);
 }
 
@@ -177,9 +180,12 @@ bool TRASClass::GetDialParams(const QString &entry, QString &userName, QString &
         return false;
     const QString type = typeOf(profile.settings);
     userName = profile.settings.value(type).value(QStringLiteral("username")).toString();
-    const QDBusMessage reply = call(profile.path, kConnectionIface, QStringLiteral("GetSecrets"), {type});
+    const QDBusMessage reply = call(profile.path, kConnectionIface, QStringLiteral("GetSecrets"), { type });
     if (!failed(reply, &m_lastError) && !reply.arguments().isEmpty()) {
-        password = settingsOf(reply.arguments().constFirst()).value(type).value(QStringLiteral("password")).toString();
+        password = settingsOf(reply.arguments().constFirst())
+                       .value(type)
+                       .value(QStringLiteral("password"))
+                       .toString();
         hasPassword = !password.isEmpty();
     }
     return true;
@@ -222,8 +228,8 @@ bool TRASClass::Dial(const QString &entry, const TRASOptions &options, int &erro
             QVariantMap dialOptions;
             dialOptions.insert(QStringLiteral("persist"), QStringLiteral("volatile"));
             reply = call(kManagerPath, kManagerIface, QStringLiteral("AddAndActivateConnection2"),
-                         {QVariant::fromValue(copy), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
-                          QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))), dialOptions});
+                { QVariant::fromValue(copy), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
+                    QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))), dialOptions });
             if (failed(reply, &m_lastError) || reply.arguments().size() < 2) {
                 errorCode = 1;
                 return false;
@@ -234,9 +240,9 @@ bool TRASClass::Dial(const QString &entry, const TRASOptions &options, int &erro
         }
     }
     reply = call(kManagerPath, kManagerIface, QStringLiteral("ActivateConnection"),
-                 {QVariant::fromValue(QDBusObjectPath(profile.path)),
-                  QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
-                  QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
+        { QVariant::fromValue(QDBusObjectPath(profile.path)),
+            QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
+            QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))) });
     if (failed(reply, &m_lastError) || reply.arguments().isEmpty()) {
         errorCode = 1; // NetworkManager's "unknown" reason: it refused
         return false;
@@ -251,7 +257,7 @@ bool TRASClass::HangUp()
     if (Handle.isEmpty())
         return false;
     const QDBusMessage reply = call(kManagerPath, kManagerIface, QStringLiteral("DeactivateConnection"),
-                                    {QVariant::fromValue(QDBusObjectPath(Handle))});
+        { QVariant::fromValue(QDBusObjectPath(Handle)) });
     const bool ok = !failed(reply, &m_lastError);
     if (ok) {
         Handle.clear();
@@ -386,7 +392,8 @@ void TRASClass::QueryStatus(int &state, bool &connected)
         return;
     for (const QDBusObjectPath &p : paths(active)) {
         QVariant type;
-        if (!dbusProperty(p.path(), kActiveIface, QStringLiteral("Type"), type) || !isDialUpType(type.toString()))
+        if (!dbusProperty(p.path(), kActiveIface, QStringLiteral("Type"), type)
+            || !isDialUpType(type.toString()))
             continue;
         Handle = p.path();
         m_owned = false;

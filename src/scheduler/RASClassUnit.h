@@ -24,7 +24,8 @@ class TRASClass : public QObject
 
 public:
     // The program's own state codes, and the connection states with texts.
-    enum : int {
+    enum : int
+    {
         kNoState = -9000,
         kHandleInvalid = -9999,
         kConnected = 8192,

@@ -22,7 +22,7 @@ namespace {
 constexpr int kNetworkConnectedGlobal = 70;
 
 // SIGTERM reaches the event loop through a socket pair; the handler only writes.
-int g_termFds[2] = {-1, -1};
+int g_termFds[2] = { -1, -1 };
 
 void onSigterm(int)
 {
@@ -82,10 +82,7 @@ void TSchedulerClass::Reload()
     SetActive(m_settings.ProgramSettings.SchedulerEnabled);
 }
 
-void TSchedulerClass::onTimer()
-{
-    Tick(true);
-}
+void TSchedulerClass::onTimer() { Tick(true); }
 
 void TSchedulerClass::onPrepareForSleep(bool start)
 {
@@ -284,7 +281,8 @@ bool TSchedulerClass::Dial()
     // Only an activation of our own counts: a line that was up already stays up.
     WeDialed = WeDialed || (up && RAS->ownsHandle());
     if (!up)
-        SchedulerLog::write(QStringLiteral("dial-failed"), QString(), entry + QStringLiteral(" ") + RAS->lastError());
+        SchedulerLog::write(
+            QStringLiteral("dial-failed"), QString(), entry + QStringLiteral(" ") + RAS->lastError());
     return up;
 }
 

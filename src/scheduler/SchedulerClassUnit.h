@@ -57,11 +57,12 @@ class TSchedulerClass : public QObject
     Q_OBJECT
 
 public:
-    enum class TickResult {
-        Idle,   // nothing was due
-        Busy,   // the host was busy, or the line not up yet after a wake-up
+    enum class TickResult
+    {
+        Idle, // nothing was due
+        Busy, // the host was busy, or the line not up yet after a wake-up
         Locked, // another process works on the timetable
-        Ran,    // one or more entries ran
+        Ran, // one or more entries ran
     };
 
     TSchedulerClass(TRegistrySettings &settings, TSchedulerHost &host, QObject *parent = nullptr);

@@ -11,10 +11,7 @@ namespace {
 const QString kFileSep = QStringLiteral("||");
 const QString kFlagSep = QStringLiteral("<>");
 
-QChar flag(bool value)
-{
-    return value ? QLatin1Char('1') : QLatin1Char('0');
-}
+QChar flag(bool value) { return value ? QLatin1Char('1') : QLatin1Char('0'); }
 } // namespace
 
 QChar userDecimalPoint()
@@ -27,8 +24,8 @@ QString toText(const TSchedulerEntry &entry, QChar decimalPoint)
 {
     QString number = QString::number(entry.StartTime, 'g', 15);
     number.replace(QLatin1Char('.'), decimalPoint);
-    return entry.ProjectFile + kFileSep + number + kFlagSep + flag(entry.CreateReport) + flag(entry.HtmlReport)
-        + flag(entry.Done) + flag(entry.Running);
+    return entry.ProjectFile + kFileSep + number + kFlagSep + flag(entry.CreateReport)
+        + flag(entry.HtmlReport) + flag(entry.Done) + flag(entry.Running);
 }
 
 bool fromText(const QString &text, TSchedulerEntry &entry)
@@ -61,10 +58,7 @@ bool fromText(const QString &text, TSchedulerEntry &entry)
 
 namespace SchedulerDue {
 
-bool isDone(const TSchedulerEntry &entry)
-{
-    return entry.Done && !entry.Running;
-}
+bool isDone(const TSchedulerEntry &entry) { return entry.Done && !entry.Running; }
 
 bool isDue(const TSchedulerEntry &entry, TDateTime now)
 {

@@ -38,7 +38,13 @@ bool fromText(const QString &text, TSchedulerEntry &entry);
 } // namespace SchedulerEntryText
 
 // What an entry is now, for lists and the command-line tool.
-enum class TSchedulerEntryState { Waiting, Done, Failed, Missing };
+enum class TSchedulerEntryState
+{
+    Waiting,
+    Done,
+    Failed,
+    Missing
+};
 
 namespace SchedulerDue {
 

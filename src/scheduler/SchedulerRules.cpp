@@ -19,10 +19,7 @@ bool readProjectHeader(const QString &projectFile, QString *name, QString *comme
     return true;
 }
 
-QString duplicateText()
-{
-    return QStringLiteral("Das Projekt wurde bereits hinzugefügt!");
-}
+QString duplicateText() { return QStringLiteral("Das Projekt wurde bereits hinzugefügt!"); }
 
 bool hasProjectName(const TSchedulerEntries &entries, const QString &name, int exceptIndex)
 {

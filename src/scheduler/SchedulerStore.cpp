@@ -67,15 +67,9 @@ TSchedulerLock::TSchedulerLock()
 
 TSchedulerLock::~TSchedulerLock() = default;
 
-QString TSchedulerLock::path()
-{
-    return Folders::userConfigFolder() + QStringLiteral("scheduler.lock");
-}
+QString TSchedulerLock::path() { return Folders::userConfigFolder() + QStringLiteral("scheduler.lock"); }
 
-bool TSchedulerLock::tryLock(int timeoutMs)
-{
-    return m_lock->isLocked() || m_lock->tryLock(timeoutMs);
-}
+bool TSchedulerLock::tryLock(int timeoutMs) { return m_lock->isLocked() || m_lock->tryLock(timeoutMs); }
 
 void TSchedulerLock::unlock()
 {
@@ -83,10 +77,7 @@ void TSchedulerLock::unlock()
         m_lock->unlock();
 }
 
-bool TSchedulerLock::isLocked() const
-{
-    return m_lock->isLocked();
-}
+bool TSchedulerLock::isLocked() const { return m_lock->isLocked(); }
 
 namespace SchedulerLog {
 
@@ -102,10 +93,7 @@ QString oneLine(QString text)
 }
 } // namespace
 
-QString path()
-{
-    return Folders::userConfigFolder() + QStringLiteral("scheduler.log");
-}
+QString path() { return Folders::userConfigFolder() + QStringLiteral("scheduler.log"); }
 
 void write(const QString &event, const QString &projectFile, const QString &detail)
 {
@@ -117,8 +105,9 @@ void write(const QString &event, const QString &projectFile, const QString &deta
     QFile log(file);
     if (!log.open(QIODevice::Append | QIODevice::Text))
         return;
-    const QString line = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char('\t') + oneLine(event)
-        + QLatin1Char('\t') + oneLine(projectFile) + QLatin1Char('\t') + oneLine(detail) + QLatin1Char('\n');
+    const QString line = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char('\t')
+        + oneLine(event) + QLatin1Char('\t') + oneLine(projectFile) + QLatin1Char('\t') + oneLine(detail)
+        + QLatin1Char('\n');
     log.write(line.toUtf8());
 }
 

@@ -61,26 +61,27 @@ public:
 const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
 
 QDBusMessage busCall(const QString &service, const QString &path, const QString &iface, const QString &method,
-                     const QVariantList &args = {})
+    const QVariantList &args = {})
 {
     g_bus->verify();
     QDBusMessage m = QDBusMessage::createMethodCall(service, path, iface, method);
     m.setArguments(args);
     const QDBusMessage reply = QDBusConnection::systemBus().call(m);
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString() << ": " << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << method.toStdString() << ": " << reply.errorMessage().toStdString();
     return reply;
 }
 
 void addMethod(const QString &service, const QString &path, const QString &iface, const QString &name,
-               const QString &in, const QString &out, const QString &code)
+    const QString &in, const QString &out, const QString &code)
 {
-    busCall(service, path, kMock, QStringLiteral("AddMethod"), {iface, name, in, out, code});
+    busCall(service, path, kMock, QStringLiteral("AddMethod"), { iface, name, in, out, code });
 }
 
 // The argument lists of the logged calls of a method.
 QList<QVariantList> calls(const QString &service, const QString &path, const QString &method)
 {
-    const QDBusMessage reply = busCall(service, path, kMock, QStringLiteral("GetMethodCalls"), {method});
+    const QDBusMessage reply = busCall(service, path, kMock, QStringLiteral("GetMethodCalls"), { method });
     QList<QVariantList> out;
     if (reply.arguments().isEmpty())
         return out;
@@ -101,11 +102,12 @@ QList<QVariantList> calls(const QString &service, const QString &path, const QSt
 QString addProfile(const QString &id, const QString &type, const QVariantMap &typeSettings = {})
 {
     TNMSettings s;
-    s[QStringLiteral("connection")] = {{QStringLiteral("id"), id}, {QStringLiteral("type"), type}};
+    s[QStringLiteral("connection")] = { { QStringLiteral("id"), id }, { QStringLiteral("type"), type } };
     if (!typeSettings.isEmpty())
         s[type] = typeSettings;
-    const QDBusMessage reply = busCall(kNM, kSettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),
-                                       QStringLiteral("AddConnection"), {QVariant::fromValue(s)});
+    const QDBusMessage reply
+        = busCall(kNM, kSettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),
+            QStringLiteral("AddConnection"), { QVariant::fromValue(s) });
     return reply.arguments().value(0).value<QDBusObjectPath>().path();
 }
 
@@ -113,7 +115,8 @@ void setSecrets(const QString &profilePath, const QString &python)
 {
     // The template answers GetSecrets in a shape of its own; NetworkManager's is a{sa{sv}}.
     addMethod(kNM, profilePath, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
-              QStringLiteral("GetSecrets"), QStringLiteral("s"), QStringLiteral("a{sa{sv}}"), QStringLiteral("ret = ") + python);
+        QStringLiteral("GetSecrets"), QStringLiteral("s"), QStringLiteral("a{sa{sv}}"),
+        QStringLiteral("ret = ") + python);
 }
 
 void clearCalls()
@@ -124,15 +127,17 @@ void clearCalls()
 
 void setNetworkState(uint state)
 {
-    busCall(kNM, kNMPath, kMock, QStringLiteral("SetGlobalConnectionState"), {state});
+    busCall(kNM, kNMPath, kMock, QStringLiteral("SetGlobalConnectionState"), { state });
 }
 
 // The stock activation: the connection comes up at once.
-const QString kActivateAtOnce = QStringLiteral("ret = self.activate_connection(self, args[0], args[1], args[2])");
+const QString kActivateAtOnce
+    = QStringLiteral("ret = self.activate_connection(self, args[0], args[1], args[2])");
 
 void setActivation(const QString &code)
 {
-    addMethod(kNM, kNMPath, kNM, QStringLiteral("ActivateConnection"), QStringLiteral("ooo"), QStringLiteral("o"), code);
+    addMethod(kNM, kNMPath, kNM, QStringLiteral("ActivateConnection"), QStringLiteral("ooo"),
+        QStringLiteral("o"), code);
 }
 
 class FakeHost : public TSchedulerHost
@@ -164,14 +169,15 @@ protected:
         ASSERT_NE(g_bus, nullptr);
         g_bus->verify();
         busCall(kNM, kNMPath, kMock, QStringLiteral("AddEthernetDevice"),
-                {QStringLiteral("eth0"), QStringLiteral("eth0"), 30});
+            { QStringLiteral("eth0"), QStringLiteral("eth0"), 30 });
         dsl = addProfile(QStringLiteral("DSL-Anschluss"), QStringLiteral("pppoe"),
-                         {{QStringLiteral("username"), QStringLiteral("kunde@provider")}});
+            { { QStringLiteral("username"), QStringLiteral("kunde@provider") } });
         setSecrets(dsl, QStringLiteral("{'pppoe': {'password': 'geheim'}}"));
-        mobile = addProfile(QStringLiteral("Mobilfunk"), QStringLiteral("gsm"), {{QStringLiteral("apn"), QStringLiteral("web")}});
+        mobile = addProfile(QStringLiteral("Mobilfunk"), QStringLiteral("gsm"),
+            { { QStringLiteral("apn"), QStringLiteral("web") } });
         addProfile(QStringLiteral("Kabel"), QStringLiteral("802-3-ethernet"));
         noPassword = addProfile(QStringLiteral("Ohne Kennwort"), QStringLiteral("pppoe"),
-                                {{QStringLiteral("username"), QStringLiteral("nur-name")}});
+            { { QStringLiteral("username"), QStringLiteral("nur-name") } });
         setSecrets(noPassword, QStringLiteral("{'pppoe': {}}"));
         addProfile(QStringLiteral("Firmen-VPN"), QStringLiteral("vpn"));
     }
@@ -182,9 +188,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         SettingsLocation::open().remove(QStringLiteral("Scheduler"));
         setActivation(kActivateAtOnce);
-        addMethod(kLogin, kLoginPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"),
-                  QStringLiteral("b"), QString(), QStringLiteral("open('%1', 'w').write('report' if os.path.exists('%2') else 'none')")
-                                                      .arg(m_dir.filePath(QStringLiteral("poweroff")), report()));
+        addMethod(kLogin, kLoginPath, QStringLiteral("org.freedesktop.login1.Manager"),
+            QStringLiteral("PowerOff"), QStringLiteral("b"), QString(),
+            QStringLiteral("open('%1', 'w').write('report' if os.path.exists('%2') else 'none')")
+                .arg(m_dir.filePath(QStringLiteral("poweroff")), report()));
         setNetworkState(70);
         clearCalls();
         m_settings.RASOptions = TRASOptions();
@@ -200,10 +207,11 @@ protected:
         if (!QDBusConnection::systemBus().interface()->isServiceRegistered(kNM).value())
             return;
         const QDBusMessage reply = busCall(kNM, kNMPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                           QStringLiteral("Get"), {kNM, QStringLiteral("ActiveConnections")});
-        const QDBusArgument arg = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+            QStringLiteral("Get"), { kNM, QStringLiteral("ActiveConnections") });
+        const QDBusArgument arg
+            = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
         for (const QDBusObjectPath &p : qdbus_cast<QList<QDBusObjectPath>>(arg))
-            busCall(kNM, kNMPath, kMock, QStringLiteral("RemoveActiveConnection"), {kEth, p.path()});
+            busCall(kNM, kNMPath, kMock, QStringLiteral("RemoveActiveConnection"), { kEth, p.path() });
     }
 
     QString report() const { return m_dir.filePath(QStringLiteral("report.htm")); }
@@ -213,7 +221,7 @@ protected:
         const QString project = m_dir.filePath(QStringLiteral("a.vlp"));
         TestSupport::writeAll(project, "x");
         TSchedulerStore store(m_settings);
-        ASSERT_TRUE(store.save({SchedulerRules::makeEntry(project, 46000, true, true)}));
+        ASSERT_TRUE(store.save({ SchedulerRules::makeEntry(project, 46000, true, true) }));
     }
 
     std::unique_ptr<TSchedulerClass> makeScheduler()
@@ -241,8 +249,9 @@ TEST_F(DialUpTest, ListsTheDialUpProfilesAndTheirCredentials)
 {
     TRASClass ras;
     ASSERT_TRUE(ras.Available());
-    EXPECT_EQ(ras.EntryNames, (QStringList{QStringLiteral("DSL-Anschluss"), QStringLiteral("Mobilfunk"),
-                                           QStringLiteral("Ohne Kennwort"), QStringLiteral("Firmen-VPN")}));
+    EXPECT_EQ(ras.EntryNames,
+        (QStringList { QStringLiteral("DSL-Anschluss"), QStringLiteral("Mobilfunk"),
+            QStringLiteral("Ohne Kennwort"), QStringLiteral("Firmen-VPN") }));
     QString user;
     QString password;
     bool hasPassword = false;
@@ -254,17 +263,19 @@ TEST_F(DialUpTest, ListsTheDialUpProfilesAndTheirCredentials)
     EXPECT_EQ(user, QStringLiteral("nur-name"));
     EXPECT_TRUE(password.isEmpty());
     EXPECT_FALSE(hasPassword);
-    EXPECT_FALSE(ras.GetDialParams(QStringLiteral("Kabel"), user, password, hasPassword)) << "not a dial-up profile";
+    EXPECT_FALSE(ras.GetDialParams(QStringLiteral("Kabel"), user, password, hasPassword))
+        << "not a dial-up profile";
 }
 
 TEST_F(DialUpTest, CredentialsGoIntoAVolatileCopyOnly)
 {
     // The copy comes up at once on the mock; the stored profile stays as it is.
-    addMethod(kNM, kNMPath, kNM, QStringLiteral("AddAndActivateConnection2"), QStringLiteral("a{sa{sv}}ooa{sv}"),
-              QStringLiteral("ooa{sv}"),
-              QStringLiteral("ret = (dbus.ObjectPath('%1'), dbus.ObjectPath(self.AddActiveConnection([], '%1', '/', "
-                             "'Copy', 2)), dbus.Dictionary({}, signature='sv'))")
-                  .arg(noPassword));
+    addMethod(kNM, kNMPath, kNM, QStringLiteral("AddAndActivateConnection2"),
+        QStringLiteral("a{sa{sv}}ooa{sv}"), QStringLiteral("ooa{sv}"),
+        QStringLiteral(
+            "ret = (dbus.ObjectPath('%1'), dbus.ObjectPath(self.AddActiveConnection([], '%1', '/', "
+            "'Copy', 2)), dbus.Dictionary({}, signature='sv'))")
+            .arg(noPassword));
     TRASClass ras;
     TRASOptions options;
     int code = -1;
@@ -279,14 +290,16 @@ TEST_F(DialUpTest, CredentialsGoIntoAVolatileCopyOnly)
     const QList<QVariantList> added = calls(kNM, kNMPath, QStringLiteral("AddAndActivateConnection2"));
     ASSERT_EQ(added.size(), 1);
     const TNMSettings copy = qdbus_cast<TNMSettings>(added.at(0).at(0).value<QDBusArgument>());
-    EXPECT_EQ(copy.value(QStringLiteral("pppoe")).value(QStringLiteral("username")).toString(), QStringLiteral("nur-name"));
+    EXPECT_EQ(copy.value(QStringLiteral("pppoe")).value(QStringLiteral("username")).toString(),
+        QStringLiteral("nur-name"));
     EXPECT_EQ(copy.value(QStringLiteral("pppoe")).value(QStringLiteral("password")).toString(),
-              QStringLiteral("aus-den-Einstellungen"));
+        QStringLiteral("aus-den-Einstellungen"));
     EXPECT_FALSE(copy.value(QStringLiteral("connection")).contains(QStringLiteral("uuid")));
     const QVariantMap dialOptions = qdbus_cast<QVariantMap>(added.at(0).at(3).value<QDBusArgument>());
     EXPECT_EQ(dialOptions.value(QStringLiteral("persist")).toString(), QStringLiteral("volatile"));
     EXPECT_TRUE(calls(kNM, kNMPath, QStringLiteral("ActivateConnection")).isEmpty());
-    EXPECT_TRUE(calls(kNM, noPassword, QStringLiteral("Update")).isEmpty()) << "the stored profile was changed";
+    EXPECT_TRUE(calls(kNM, noPassword, QStringLiteral("Update")).isEmpty())
+        << "the stored profile was changed";
 
     // A profile without a login (mobile broadband with an APN only) dials without credentials.
     ASSERT_TRUE(ras.Dial(QStringLiteral("Mobilfunk"), TRASOptions(), code));
@@ -296,10 +309,11 @@ TEST_F(DialUpTest, CredentialsGoIntoAVolatileCopyOnly)
 TEST_F(DialUpTest, AStuckActivationIsHungUpAfterTheWait)
 {
     // Activating on the ethernet device, stuck at "needs authentication".
-    setActivation(QStringLiteral("ret = dbus.ObjectPath(self.AddActiveConnection(['%1'], args[0], '/', 'Stuck', 1))\n"
-                                 "get_object('%1').Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(60))\n"
-                                 "get_object('%1').Set('org.freedesktop.NetworkManager.Device', 'StateReason', "
-                                 "(dbus.UInt32(60), dbus.UInt32(7)))")
+    setActivation(QStringLiteral(
+        "ret = dbus.ObjectPath(self.AddActiveConnection(['%1'], args[0], '/', 'Stuck', 1))\n"
+        "get_object('%1').Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(60))\n"
+        "get_object('%1').Set('org.freedesktop.NetworkManager.Device', 'StateReason', "
+        "(dbus.UInt32(60), dbus.UInt32(7)))")
                       .arg(kEth));
     auto scheduler = makeScheduler();
     QList<int> states;
@@ -333,7 +347,7 @@ TEST_F(DialUpTest, ARefusedActivationFailsTheEntryWithoutHangUpOrPowerOff)
 TEST_F(DialUpTest, ALineAlreadyUpIsNeitherDialledNorHungUp)
 {
     busCall(kNM, kNMPath, kMock, QStringLiteral("AddActiveConnection"),
-            {QStringList(), dsl, QStringLiteral("/"), QStringLiteral("Schon"), 2u});
+        { QStringList(), dsl, QStringLiteral("/"), QStringLiteral("Schon"), 2u });
     clearCalls();
     scheduleOneDueEntry();
     auto scheduler = makeScheduler();
@@ -342,7 +356,8 @@ TEST_F(DialUpTest, ALineAlreadyUpIsNeitherDialledNorHungUp)
     EXPECT_FALSE(scheduler->WeDialed);
     EXPECT_TRUE(calls(kNM, kNMPath, QStringLiteral("ActivateConnection")).isEmpty());
     EXPECT_TRUE(calls(kNM, kNMPath, QStringLiteral("DeactivateConnection")).isEmpty());
-    EXPECT_TRUE(calls(kLogin, kLoginPath, QStringLiteral("PowerOff")).isEmpty()) << "not our connection: no power-off";
+    EXPECT_TRUE(calls(kLogin, kLoginPath, QStringLiteral("PowerOff")).isEmpty())
+        << "not our connection: no power-off";
 }
 
 TEST_F(DialUpTest, HangsUpAfterAFailedOpenAndPowersOffOnceAfterTheReport)
@@ -370,7 +385,7 @@ TEST_F(DialUpTest, HangsUpAfterAFailedOpenAndPowersOffOnceAfterTheReport)
     EXPECT_EQ(calls(kNM, kNMPath, QStringLiteral("DeactivateConnection")).size(), 1);
 
     // Without "ShutDown", or with a direct line: never.
-    for (bool dialUp : {true, false}) {
+    for (bool dialUp : { true, false }) {
         clearCalls();
         scheduleOneDueEntry();
         m_settings.RASOptions.ShutDown = !dialUp;
@@ -382,10 +397,10 @@ TEST_F(DialUpTest, HangsUpAfterAFailedOpenAndPowersOffOnceAfterTheReport)
 
 TEST_F(DialUpTest, ARefusedPowerOffIsLoggedAndNotRetried)
 {
-    addMethod(kLogin, kLoginPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"),
-              QStringLiteral("b"), QString(),
-              QStringLiteral("raise dbus.exceptions.DBusException('not allowed', "
-                             "name='org.freedesktop.DBus.Error.AccessDenied')"));
+    addMethod(kLogin, kLoginPath, QStringLiteral("org.freedesktop.login1.Manager"),
+        QStringLiteral("PowerOff"), QStringLiteral("b"), QString(),
+        QStringLiteral("raise dbus.exceptions.DBusException('not allowed', "
+                       "name='org.freedesktop.DBus.Error.AccessDenied')"));
     scheduleOneDueEntry();
     auto scheduler = makeScheduler();
     EXPECT_EQ(scheduler->Tick(), TSchedulerClass::TickResult::Ran);
@@ -410,7 +425,7 @@ TEST_F(DialUpTest, ARunHoldsASleepInhibitor)
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
     settle.exec();
     const QDBusMessage list = busCall(kLogin, kLoginPath, QStringLiteral("org.freedesktop.login1.Manager"),
-                                      QStringLiteral("ListInhibitors"));
+        QStringLiteral("ListInhibitors"));
     const QDBusArgument inhibitors = list.arguments().value(0).value<QDBusArgument>();
     inhibitors.beginArray();
     EXPECT_TRUE(inhibitors.atEnd()) << "the inhibitor is still held";
@@ -423,8 +438,8 @@ TEST_F(DialUpTest, AfterAWakeUpADirectLineWaitsForTheNetwork)
     auto scheduler = makeScheduler();
     setNetworkState(20);
     busCall(kLogin, kLoginPath, kMock, QStringLiteral("EmitSignal"),
-            {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), QStringLiteral("b"),
-             QVariantList{false}});
+        { QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+            QStringLiteral("b"), QVariantList { false } });
     QEventLoop loop;
     QObject::connect(scheduler->Logind, &TLogindClient::prepareForSleep, &loop, &QEventLoop::quit);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
@@ -440,8 +455,8 @@ TEST_F(DialUpTest, AfterAWakeUpADirectLineWaitsForTheNetwork)
     scheduler->wakeWaitMs = 200;
     setNetworkState(20);
     busCall(kLogin, kLoginPath, kMock, QStringLiteral("EmitSignal"),
-            {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), QStringLiteral("b"),
-             QVariantList{false}});
+        { QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+            QStringLiteral("b"), QVariantList { false } });
     QEventLoop second;
     QObject::connect(scheduler->Logind, &TLogindClient::prepareForSleep, &second, &QEventLoop::quit);
     QTimer::singleShot(5000, &second, &QEventLoop::quit);

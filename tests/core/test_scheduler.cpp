@@ -69,27 +69,28 @@ QString flagsOf(const TSchedulerEntry &e)
 TEST(SchedulerEntryText, ReadsTheStoredForms)
 {
     const QList<TextCase> cases = {
-        {"comma", QStringLiteral("C:\\Web\\site.vlp||39600,5<>1100"), true, QStringLiteral("C:\\Web\\site.vlp"),
-         39600.5, QStringLiteral("1100")},
-        {"point", QStringLiteral("/w/site.vlp||39600.5<>1100"), true, QStringLiteral("/w/site.vlp"), 39600.5,
-         QStringLiteral("1100")},
-        {"done, not running", QStringLiteral("/w/a.vlp||46000,25<>0010"), true, QStringLiteral("/w/a.vlp"), 46000.25,
-         QStringLiteral("0010")},
-        {"whole day", QStringLiteral("/w/a.vlp||46000<>0001"), true, QStringLiteral("/w/a.vlp"), 46000,
-         QStringLiteral("0001")},
-        {"short flags", QStringLiteral("/w/a.vlp||1,5<>1"), true, QStringLiteral("/w/a.vlp"), 1.5,
-         QStringLiteral("1000")},
-        {"no flags", QStringLiteral("/w/a.vlp||1,5<>"), true, QStringLiteral("/w/a.vlp"), 1.5, QStringLiteral("0000")},
-        {"only '1' is true", QStringLiteral("/w/a.vlp||2<>x1y1"), true, QStringLiteral("/w/a.vlp"), 2,
-         QStringLiteral("0101")},
-        {"'<>' in the file name before '||'", QStringLiteral("/w/<>a.vlp||3<>1000"), true, QStringLiteral("/w/<>a.vlp"),
-         3, QStringLiteral("1000")},
-        {"no '||'", QStringLiteral("/w/a.vlp 39600,5<>1100"), false, QString(), 0, QString()},
-        {"no '<>'", QStringLiteral("/w/a.vlp||39600,5 1100"), false, QString(), 0, QString()},
-        {"bad number", QStringLiteral("/w/a.vlp||morgen<>1100"), false, QString(), 0, QString()},
-        {"empty number", QStringLiteral("/w/a.vlp||<>1100"), false, QString(), 0, QString()},
-        {"two separators", QStringLiteral("/w/a.vlp||1,5,5<>1100"), false, QString(), 0, QString()},
-        {"empty", QString(), false, QString(), 0, QString()},
+        { "comma", QStringLiteral("C:\\Web\\site.vlp||39600,5<>1100"), true,
+            QStringLiteral("C:\\Web\\site.vlp"), 39600.5, QStringLiteral("1100") },
+        { "point", QStringLiteral("/w/site.vlp||39600.5<>1100"), true, QStringLiteral("/w/site.vlp"), 39600.5,
+            QStringLiteral("1100") },
+        { "done, not running", QStringLiteral("/w/a.vlp||46000,25<>0010"), true, QStringLiteral("/w/a.vlp"),
+            46000.25, QStringLiteral("0010") },
+        { "whole day", QStringLiteral("/w/a.vlp||46000<>0001"), true, QStringLiteral("/w/a.vlp"), 46000,
+            QStringLiteral("0001") },
+        { "short flags", QStringLiteral("/w/a.vlp||1,5<>1"), true, QStringLiteral("/w/a.vlp"), 1.5,
+            QStringLiteral("1000") },
+        { "no flags", QStringLiteral("/w/a.vlp||1,5<>"), true, QStringLiteral("/w/a.vlp"), 1.5,
+            QStringLiteral("0000") },
+        { "only '1' is true", QStringLiteral("/w/a.vlp||2<>x1y1"), true, QStringLiteral("/w/a.vlp"), 2,
+            QStringLiteral("0101") },
+        { "'<>' in the file name before '||'", QStringLiteral("/w/<>a.vlp||3<>1000"), true,
+            QStringLiteral("/w/<>a.vlp"), 3, QStringLiteral("1000") },
+        { "no '||'", QStringLiteral("/w/a.vlp 39600,5<>1100"), false, QString(), 0, QString() },
+        { "no '<>'", QStringLiteral("/w/a.vlp||39600,5 1100"), false, QString(), 0, QString() },
+        { "bad number", QStringLiteral("/w/a.vlp||morgen<>1100"), false, QString(), 0, QString() },
+        { "empty number", QStringLiteral("/w/a.vlp||<>1100"), false, QString(), 0, QString() },
+        { "two separators", QStringLiteral("/w/a.vlp||1,5,5<>1100"), false, QString(), 0, QString() },
+        { "empty", QString(), false, QString(), 0, QString() },
     };
     for (const TextCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,9 +107,12 @@ TEST(SchedulerEntryText, ReadsTheStoredForms)
 
 TEST(SchedulerEntryText, WritesTheUsersSeparator)
 {
-    const TSchedulerEntry e = SchedulerRules::makeEntry(QStringLiteral("C:\\Web\\site.vlp"), 39600.5, true, true);
-    EXPECT_EQ(SchedulerEntryText::toText(e, QLatin1Char(',')), QStringLiteral("C:\\Web\\site.vlp||39600,5<>1100"));
-    EXPECT_EQ(SchedulerEntryText::toText(e, QLatin1Char('.')), QStringLiteral("C:\\Web\\site.vlp||39600.5<>1100"));
+    const TSchedulerEntry e
+        = SchedulerRules::makeEntry(QStringLiteral("C:\\Web\\site.vlp"), 39600.5, true, true);
+    EXPECT_EQ(
+        SchedulerEntryText::toText(e, QLatin1Char(',')), QStringLiteral("C:\\Web\\site.vlp||39600,5<>1100"));
+    EXPECT_EQ(
+        SchedulerEntryText::toText(e, QLatin1Char('.')), QStringLiteral("C:\\Web\\site.vlp||39600.5<>1100"));
 
     // Fifteen significant digits survive a round trip to the second.
     TSchedulerEntry odd = e;
@@ -155,27 +159,34 @@ struct DueCase
 
 TEST_F(BerlinTime, DueDecisions)
 {
-    ASSERT_EQ(QDateTime::fromString(QStringLiteral("2026-03-29T01:00:00Z"), Qt::ISODate).toLocalTime().time().hour(), 3)
+    ASSERT_EQ(QDateTime::fromString(QStringLiteral("2026-03-29T01:00:00Z"), Qt::ISODate)
+                  .toLocalTime()
+                  .time()
+                  .hour(),
+        3)
         << "the time zone did not switch to Europe/Berlin";
-    const TDateTime gap = wallClock(2026, 3, 29, 2, 30);    // never shown on the clock
+    const TDateTime gap = wallClock(2026, 3, 29, 2, 30); // never shown on the clock
     const TDateTime repeat = wallClock(2026, 10, 25, 2, 30); // shown twice
     const QList<DueCase> cases = {
-        {"winter: a minute early", wallClock(2026, 1, 15, 9, 0), "2026-01-15T07:59:00Z", "00", false},
-        {"winter: on time", wallClock(2026, 1, 15, 9, 0), "2026-01-15T08:00:00Z", "00", true},
-        {"summer: on time", wallClock(2026, 7, 1, 9, 0), "2026-07-01T07:00:00Z", "00", true},
-        {"summer: UTC says 8:00, Berlin 10:00 is later", wallClock(2026, 7, 1, 10, 0), "2026-07-01T07:59:59Z", "00",
-         false},
-        {"DST gap: 01:59:59 before it", gap, "2026-03-29T00:59:59Z", "00", false},
-        {"DST gap: runs at 03:00 just after it", gap, "2026-03-29T01:00:00Z", "00", true},
-        {"DST repeat: first 02:29", repeat, "2026-10-25T00:29:00Z", "00", false},
-        {"DST repeat: first 02:30", repeat, "2026-10-25T00:30:00Z", "00", true},
-        {"DST repeat: second 02:30 after it ran", repeat, "2026-10-25T01:30:00Z", "10", false},
-        {"DST repeat: second 02:15, not run before", repeat, "2026-10-25T01:15:00Z", "00", false},
-        {"missed while off: a day late", wallClock(2026, 5, 1, 9, 0), "2026-05-02T12:00:00Z", "00", true},
-        {"clock set back below a done entry", wallClock(2026, 5, 1, 9, 0), "2026-05-01T06:00:00Z", "10", false},
-        {"clock set back after it ran: still done", wallClock(2026, 5, 1, 9, 0), "2026-05-01T08:00:00Z", "10", false},
-        {"a failed entry waits for an edit", wallClock(2026, 5, 1, 9, 0), "2026-05-01T08:00:00Z", "01", false},
-        {"done and running", wallClock(2026, 5, 1, 9, 0), "2026-05-01T08:00:00Z", "11", false},
+        { "winter: a minute early", wallClock(2026, 1, 15, 9, 0), "2026-01-15T07:59:00Z", "00", false },
+        { "winter: on time", wallClock(2026, 1, 15, 9, 0), "2026-01-15T08:00:00Z", "00", true },
+        { "summer: on time", wallClock(2026, 7, 1, 9, 0), "2026-07-01T07:00:00Z", "00", true },
+        { "summer: UTC says 8:00, Berlin 10:00 is later", wallClock(2026, 7, 1, 10, 0),
+            "2026-07-01T07:59:59Z", "00", false },
+        { "DST gap: 01:59:59 before it", gap, "2026-03-29T00:59:59Z", "00", false },
+        { "DST gap: runs at 03:00 just after it", gap, "2026-03-29T01:00:00Z", "00", true },
+        { "DST repeat: first 02:29", repeat, "2026-10-25T00:29:00Z", "00", false },
+        { "DST repeat: first 02:30", repeat, "2026-10-25T00:30:00Z", "00", true },
+        { "DST repeat: second 02:30 after it ran", repeat, "2026-10-25T01:30:00Z", "10", false },
+        { "DST repeat: second 02:15, not run before", repeat, "2026-10-25T01:15:00Z", "00", false },
+        { "missed while off: a day late", wallClock(2026, 5, 1, 9, 0), "2026-05-02T12:00:00Z", "00", true },
+        { "clock set back below a done entry", wallClock(2026, 5, 1, 9, 0), "2026-05-01T06:00:00Z", "10",
+            false },
+        { "clock set back after it ran: still done", wallClock(2026, 5, 1, 9, 0), "2026-05-01T08:00:00Z",
+            "10", false },
+        { "a failed entry waits for an edit", wallClock(2026, 5, 1, 9, 0), "2026-05-01T08:00:00Z", "01",
+            false },
+        { "done and running", wallClock(2026, 5, 1, 9, 0), "2026-05-01T08:00:00Z", "11", false },
     };
     for (const DueCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,10 +220,12 @@ TEST_F(SchedulerStoreTest, KeepsMissingProjectsAndSkipsBadValues)
 {
     {
         QSettings raw = SettingsLocation::open();
-        raw.setValue(QStringLiteral("Scheduler/S0"), file(QStringLiteral("a.vlp")) + QStringLiteral("||46000,5<>1100"));
+        raw.setValue(QStringLiteral("Scheduler/S0"),
+            file(QStringLiteral("a.vlp")) + QStringLiteral("||46000,5<>1100"));
         raw.setValue(QStringLiteral("Scheduler/S1"), QStringLiteral("/gone/b.vlp||46001.25<>0000"));
         raw.setValue(QStringLiteral("Scheduler/S2"), QStringLiteral("/w/c.vlp||kaputt<>0000"));
-        raw.setValue(QStringLiteral("Scheduler/S3"), file(QStringLiteral("d.vlp")) + QStringLiteral("||46002<>0010"));
+        raw.setValue(
+            QStringLiteral("Scheduler/S3"), file(QStringLiteral("d.vlp")) + QStringLiteral("||46002<>0010"));
         raw.sync();
     }
     TRegistrySettings settings;
@@ -229,7 +242,7 @@ TEST_F(SchedulerStoreTest, KeepsMissingProjectsAndSkipsBadValues)
     QSettings raw = SettingsLocation::open();
     raw.sync();
     EXPECT_EQ(raw.value(QStringLiteral("Scheduler/S1")).toString(),
-              QStringLiteral("/gone/b.vlp||46001") + point + QStringLiteral("25<>0000"));
+        QStringLiteral("/gone/b.vlp||46001") + point + QStringLiteral("25<>0000"));
     EXPECT_FALSE(raw.contains(QStringLiteral("Scheduler/S3")));
     EXPECT_EQ(store.load(), entries);
 }
@@ -238,7 +251,8 @@ TEST_F(SchedulerStoreTest, SeesWhatAnotherWriterStored)
 {
     TRegistrySettings settings;
     TSchedulerStore store(settings);
-    const TSchedulerEntries mine = {SchedulerRules::makeEntry(file(QStringLiteral("a.vlp")), 46000, false, true)};
+    const TSchedulerEntries mine
+        = { SchedulerRules::makeEntry(file(QStringLiteral("a.vlp")), 46000, false, true) };
     ASSERT_TRUE(store.save(mine));
     ASSERT_EQ(store.load().size(), 1);
     // Another process replaces the file behind this one's back. The store
@@ -261,15 +275,15 @@ TEST_F(SchedulerStoreTest, TheWindowsCopyKeepsWhatARunDid)
     TSchedulerStore store(settings);
     const QString a = file(QStringLiteral("a.vlp"));
     const QString b = file(QStringLiteral("b.vlp"));
-    TSchedulerEntries copy = {SchedulerRules::makeEntry(a, 46000, false, true),
-                              SchedulerRules::makeEntry(b, 46000, false, true)};
+    TSchedulerEntries copy = { SchedulerRules::makeEntry(a, 46000, false, true),
+        SchedulerRules::makeEntry(b, 46000, false, true) };
     ASSERT_TRUE(store.save(copy));
     // A run marks both done while the window holds its old copy; the user edits b only.
     TSchedulerEntries ran = copy;
     ran[0].Done = ran[1].Done = true;
     ASSERT_TRUE(store.save(ran));
     SchedulerRules::applyEdit(copy[1], 46005, true, false);
-    ASSERT_TRUE(store.saveMerged(copy, {false, true}));
+    ASSERT_TRUE(store.saveMerged(copy, { false, true }));
     const TSchedulerEntries stored = store.load();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_TRUE(stored.at(0).Done);
@@ -290,8 +304,8 @@ public:
     bool runProject(const TSchedulerEntry &entry, QString &why) override
     {
         ran << QFileInfo(entry.ProjectFile).fileName();
-        boxAnswers << WMsgBox(QStringLiteral("Änderungen speichern?"), QStringLiteral("Velmara"), mkQuestion,
-                              mbYesNoCancel);
+        boxAnswers << WMsgBox(
+            QStringLiteral("Änderungen speichern?"), QStringLiteral("Velmara"), mkQuestion, mbYesNoCancel);
         boxAnswers << WMsgBox(QStringLiteral("Ersetzen?"), QString(), mkQuestion, mbYesNo);
         if (failOpen)
             why = TProject::loadFailedText();
@@ -307,7 +321,7 @@ TEST_F(SchedulerTickTest, WaitsWhileTheHostIsBusyAndAnswersBoxesNo)
 {
     TRegistrySettings settings;
     TSchedulerStore store(settings);
-    ASSERT_TRUE(store.save({SchedulerRules::makeEntry(file(QStringLiteral("a.vlp")), 46000, false, true)}));
+    ASSERT_TRUE(store.save({ SchedulerRules::makeEntry(file(QStringLiteral("a.vlp")), 46000, false, true) }));
     FakeHost host;
     TSchedulerClass scheduler(settings, host);
     scheduler.clock = [] { return 46001.0; };
@@ -319,8 +333,8 @@ TEST_F(SchedulerTickTest, WaitsWhileTheHostIsBusyAndAnswersBoxesNo)
     host.busy.clear();
     TestSupport::resetMsgBoxes();
     EXPECT_EQ(scheduler.Tick(), TSchedulerClass::TickResult::Ran);
-    EXPECT_EQ(host.ran, QStringList{QStringLiteral("a.vlp")});
-    EXPECT_EQ(host.boxAnswers, (QList<int>{mrCancel, mrNo}));
+    EXPECT_EQ(host.ran, QStringList { QStringLiteral("a.vlp") });
+    EXPECT_EQ(host.boxAnswers, (QList<int> { mrCancel, mrNo }));
     EXPECT_TRUE(TestSupport::msgBoxes().shown.isEmpty()) << "a box reached the normal presenter";
     const QByteArray log = TestSupport::readAll(SchedulerLog::path());
     EXPECT_TRUE(log.contains("\tbox\t")) << log.constData();
@@ -337,7 +351,7 @@ TEST_F(SchedulerTickTest, AFailedOpenKeepsRunningAndIsNotRepeated)
 {
     TRegistrySettings settings;
     TSchedulerStore store(settings);
-    ASSERT_TRUE(store.save({SchedulerRules::makeEntry(file(QStringLiteral("a.vlp")), 46000, false, true)}));
+    ASSERT_TRUE(store.save({ SchedulerRules::makeEntry(file(QStringLiteral("a.vlp")), 46000, false, true) }));
     FakeHost host;
     host.failOpen = true;
     TSchedulerClass scheduler(settings, host);
@@ -355,7 +369,7 @@ TEST_F(SchedulerTickTest, AHeldTimetableLockStopsTheTick)
 {
     TRegistrySettings settings;
     TSchedulerStore store(settings);
-    ASSERT_TRUE(store.save({SchedulerRules::makeEntry(file(QStringLiteral("a.vlp")), 46000, false, true)}));
+    ASSERT_TRUE(store.save({ SchedulerRules::makeEntry(file(QStringLiteral("a.vlp")), 46000, false, true) }));
     FakeHost host;
     TSchedulerClass scheduler(settings, host);
     scheduler.clock = [] { return 46001.0; };
@@ -419,7 +433,7 @@ protected:
         TProjectURL url;
         setFieldText(url.URL, QStringLiteral("http://www.site.example/") + name);
         p.URLs.append(url);
-        p.SelectedEngines.append({engine, true, 0, 0});
+        p.SelectedEngines.append({ engine, true, 0, 0 });
         const QString path = m_dir.filePath(name + QStringLiteral(".vlp"));
         p.setProjectFilePath(path);
         TProject saver;
@@ -454,17 +468,18 @@ TEST_F(ScheduledRunTest, DueEntriesRunInListOrderAndAMissingOneFails)
     const TDateTime now = DateTimeUtils::now();
     TRegistrySettings settings;
     TSchedulerStore store(settings);
-    ASSERT_TRUE(store.save({SchedulerRules::makeEntry(a, now - 0.5, true, true),
-                            SchedulerRules::makeEntry(m_dir.filePath(QStringLiteral("gone.vlp")), now - 0.4, true, true),
-                            SchedulerRules::makeEntry(b, now - 0.3, true, false),
-                            SchedulerRules::makeEntry(b, now + 1, true, false)}));
+    ASSERT_TRUE(store.save({ SchedulerRules::makeEntry(a, now - 0.5, true, true),
+        SchedulerRules::makeEntry(m_dir.filePath(QStringLiteral("gone.vlp")), now - 0.4, true, true),
+        SchedulerRules::makeEntry(b, now - 0.3, true, false),
+        SchedulerRules::makeEntry(b, now + 1, true, false) }));
 
     THeadlessSchedulerHost host(m_engines, settings);
     TSchedulerClass scheduler(settings, host);
     QStringList order;
-    QObject::connect(&scheduler, &TSchedulerClass::entryStarted, [&order](int i) { order << QString::number(i); });
+    QObject::connect(
+        &scheduler, &TSchedulerClass::entryStarted, [&order](int i) { order << QString::number(i); });
     EXPECT_EQ(scheduler.Tick(false), TSchedulerClass::TickResult::Ran);
-    EXPECT_EQ(order, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(order, (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
 
     const QList<TSchedulerOutcome> &outcomes = scheduler.lastOutcomes();
     ASSERT_EQ(outcomes.size(), 3);
@@ -475,16 +490,19 @@ TEST_F(ScheduledRunTest, DueEntriesRunInListOrderAndAMissingOneFails)
     const TSchedulerEntries stored = store.load();
     ASSERT_EQ(stored.size(), 4);
     EXPECT_EQ(flagsOf(stored.at(0)), QStringLiteral("1110"));
-    EXPECT_EQ(flagsOf(stored.at(1)), QStringLiteral("1101")) << "the missing project stays in the list, failed";
+    EXPECT_EQ(flagsOf(stored.at(1)), QStringLiteral("1101"))
+        << "the missing project stays in the list, failed";
     EXPECT_EQ(flagsOf(stored.at(2)), QStringLiteral("1010"));
     EXPECT_EQ(flagsOf(stored.at(3)), QStringLiteral("1000"));
     EXPECT_EQ(requests(), 2);
 
     // Reports and submission dates.
     TBusinessServiceReportSettings rs = settings.ReportSettings;
-    EXPECT_TRUE(QFile::exists(SchedulerRules::reportPath(stored.at(0), rs))) << SchedulerRules::reportPath(stored.at(0), rs).toStdString();
+    EXPECT_TRUE(QFile::exists(SchedulerRules::reportPath(stored.at(0), rs)))
+        << SchedulerRules::reportPath(stored.at(0), rs).toStdString();
     EXPECT_TRUE(SchedulerRules::reportPath(stored.at(0), rs).endsWith(QLatin1String("/report.htm")));
-    EXPECT_TRUE(QFile::exists(SchedulerRules::reportPath(stored.at(2), rs))) << SchedulerRules::reportPath(stored.at(2), rs).toStdString();
+    EXPECT_TRUE(QFile::exists(SchedulerRules::reportPath(stored.at(2), rs)))
+        << SchedulerRules::reportPath(stored.at(2), rs).toStdString();
     EXPECT_GT(lastSubmission(a), now - 1);
     EXPECT_GT(lastSubmission(b), now - 1);
 
@@ -501,8 +519,8 @@ TEST_F(ScheduledRunTest, AnEntryFallingDueDuringASlowRunRunsInTheSameTick)
     TRegistrySettings settings;
     TSchedulerStore store(settings);
     // The second one is due one second after the tick starts; the first run takes three.
-    ASSERT_TRUE(store.save({SchedulerRules::makeEntry(slow, now - 0.001, false, true),
-                            SchedulerRules::makeEntry(next, now + 1.0 / 86400, false, true)}));
+    ASSERT_TRUE(store.save({ SchedulerRules::makeEntry(slow, now - 0.001, false, true),
+        SchedulerRules::makeEntry(next, now + 1.0 / 86400, false, true) }));
     THeadlessSchedulerHost host(m_engines, settings);
     TSchedulerClass scheduler(settings, host);
     EXPECT_EQ(scheduler.Tick(false), TSchedulerClass::TickResult::Ran);
@@ -517,7 +535,7 @@ TEST_F(ScheduledRunTest, AProjectOpenInAnotherProcessWaits)
     const QString a = project(QStringLiteral("Offen"), QStringLiteral("Quick"));
     TRegistrySettings settings;
     TSchedulerStore store(settings);
-    ASSERT_TRUE(store.save({SchedulerRules::makeEntry(a, DateTimeUtils::now() - 0.1, false, true)}));
+    ASSERT_TRUE(store.save({ SchedulerRules::makeEntry(a, DateTimeUtils::now() - 0.1, false, true) }));
 
     // This test's own program holds the project's lock in a child process.
     QProcess holder;
@@ -525,7 +543,7 @@ TEST_F(ScheduledRunTest, AProjectOpenInAnotherProcessWaits)
     env.insert(QStringLiteral("VELMARA_HOLD_PROJECT_LOCK"), a);
     env.insert(QStringLiteral("VELMARA_HOLD_CONFIG_HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"));
     holder.setProcessEnvironment(env);
-    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HoldLock.*")});
+    holder.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=HoldLock.*") });
     QByteArray said;
     while (!said.contains("locked\n") && holder.waitForReadyRead(30000))
         said += holder.readAllStandardOutput();
@@ -558,8 +576,7 @@ TEST(HoldLock, UntilStdinCloses)
     std::printf("locked\n");
     std::fflush(stdout);
     char buffer[16];
-    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
-    }
+    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) { }
 }
 
 } // namespace

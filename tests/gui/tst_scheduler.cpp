@@ -45,7 +45,8 @@ const QString kNM = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kNMPath = QStringLiteral("/org/freedesktop/NetworkManager");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
-QDBusMessage busCall(const QString &path, const QString &iface, const QString &method, const QVariantList &args = {})
+QDBusMessage busCall(
+    const QString &path, const QString &iface, const QString &method, const QVariantList &args = {})
 {
     g_bus->verify();
     QDBusMessage m = QDBusMessage::createMethodCall(kNM, path, iface, method);
@@ -56,11 +57,11 @@ QDBusMessage busCall(const QString &path, const QString &iface, const QString &m
 QString addProfile(const QString &id, const QString &type, const QVariantMap &typeSettings)
 {
     TNMSettings s;
-    s[QStringLiteral("connection")] = {{QStringLiteral("id"), id}, {QStringLiteral("type"), type}};
+    s[QStringLiteral("connection")] = { { QStringLiteral("id"), id }, { QStringLiteral("type"), type } };
     s[type] = typeSettings;
     return busCall(QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
-                   QStringLiteral("org.freedesktop.NetworkManager.Settings"), QStringLiteral("AddConnection"),
-                   {QVariant::fromValue(s)})
+        QStringLiteral("org.freedesktop.NetworkManager.Settings"), QStringLiteral("AddConnection"),
+        { QVariant::fromValue(s) })
         .arguments()
         .value(0)
         .value<QDBusObjectPath>()
@@ -70,7 +71,7 @@ QString addProfile(const QString &id, const QString &type, const QVariantMap &ty
 void setActivation(const QString &code)
 {
     busCall(kNMPath, kMock, QStringLiteral("AddMethod"),
-            {kNM, QStringLiteral("ActivateConnection"), QStringLiteral("ooo"), QStringLiteral("o"), code});
+        { kNM, QStringLiteral("ActivateConnection"), QStringLiteral("ooo"), QStringLiteral("o"), code });
 }
 
 } // namespace
@@ -103,8 +104,8 @@ private:
     static QString panel(TSchedulerForm &form, int i) { return form.StatusPanels[i]->text(); }
 
     // Fills the entry dialog when it is shown and presses its OK.
-    static void answerEntryDialog(TSchedulerForm &form, const QString &file, QDate date, QTime time, bool report,
-                                  bool html)
+    static void answerEntryDialog(
+        TSchedulerForm &form, const QString &file, QDate date, QTime time, bool report, bool html)
     {
         form.prepareEntryDialog = [=](TSchedulerEntryEditDlg &dlg) {
             if (!file.isEmpty())
@@ -185,18 +186,20 @@ private Q_SLOTS:
 
         // Delete asks; No keeps the row.
         resetMsgBoxes();
-        msgBoxes().answers = {mrNo};
+        msgBoxes().answers = { mrNo };
         form.DeleteBtnClick();
-        QCOMPARE(msgBoxes().shown.at(0).text, QStringLiteral("Möchten Sie den Planereintrag wirklich löschen?"));
+        QCOMPARE(
+            msgBoxes().shown.at(0).text, QStringLiteral("Möchten Sie den Planereintrag wirklich löschen?"));
         QCOMPARE(msgBoxes().shown.at(0).kind, int(mkConfirmation));
         QCOMPARE(msgBoxes().shown.at(0).buttons, int(mbYesNo));
         QCOMPARE(form.ListView->topLevelItemCount(), 1);
-        msgBoxes().answers = {mrNo};
+        msgBoxes().answers = { mrNo };
         form.ClearAllBtnClick();
         QCOMPARE(form.ListView->topLevelItemCount(), 1);
-        QVERIFY2(msgBoxes().shown.at(1).text.startsWith(QStringLiteral("Damit löschen Sie alle Planereinträge!")),
-                 qPrintable(msgBoxes().shown.at(1).text));
-        msgBoxes().answers = {mrYes};
+        QVERIFY2(
+            msgBoxes().shown.at(1).text.startsWith(QStringLiteral("Damit löschen Sie alle Planereinträge!")),
+            qPrintable(msgBoxes().shown.at(1).text));
+        msgBoxes().answers = { mrYes };
         form.ClearAllBtnClick();
         QCOMPARE(form.ListView->topLevelItemCount(), 0);
         QCOMPARE(panel(form, 1), QStringLiteral("0 Einträge noch nicht erledigt."));
@@ -218,11 +221,13 @@ private Q_SLOTS:
         const QString a = project(QStringLiteral("Erledigt"));
         TSchedulerEntry done = SchedulerRules::makeEntry(a, 46000.5, false, true);
         done.Done = true;
-        TSchedulerEntry failed = SchedulerRules::makeEntry(project(QStringLiteral("Kaputt")), 46000.5, false, true);
+        TSchedulerEntry failed
+            = SchedulerRules::makeEntry(project(QStringLiteral("Kaputt")), 46000.5, false, true);
         failed.Running = true;
         const QString missing = m_dir.filePath(QStringLiteral("weg.vlp"));
-        store({done, failed, SchedulerRules::makeEntry(missing, 46001, false, true)});
-        SchedulerLog::write(QStringLiteral("failed"), failed.ProjectFile, QStringLiteral("Fehler beim Laden des Projektes!"));
+        store({ done, failed, SchedulerRules::makeEntry(missing, 46001, false, true) });
+        SchedulerLog::write(
+            QStringLiteral("failed"), failed.ProjectFile, QStringLiteral("Fehler beim Laden des Projektes!"));
 
         TRegistrySettings settings;
         TRASClass ras;
@@ -231,7 +236,8 @@ private Q_SLOTS:
         QCOMPARE(form.ListView->topLevelItemCount(), 3);
         QCOMPARE(panel(form, 0), QStringLiteral("1 Einträge erledigt."));
         QCOMPARE(panel(form, 1), QStringLiteral("2 Einträge noch nicht erledigt."));
-        QVERIFY(form.ListView->topLevelItem(1)->toolTip(0).contains(QLatin1String("Fehler beim Laden des Projektes!")));
+        QVERIFY(form.ListView->topLevelItem(1)->toolTip(0).contains(
+            QLatin1String("Fehler beim Laden des Projektes!")));
         QVERIFY(form.ListView->topLevelItem(2)->toolTip(0).contains(missing));
 
         form.ListView->setCurrentItem(form.ListView->topLevelItem(0));
@@ -259,9 +265,9 @@ private Q_SLOTS:
     void sortingAlternatesAndTheDateColumnSortsByTime()
     {
         // 9 January sorts before 10 January, whatever the text says.
-        store({SchedulerRules::makeEntry(project(QStringLiteral("Bravo")), 46031.5, false, true),
-               SchedulerRules::makeEntry(project(QStringLiteral("Alpha")), 46032.25, false, true),
-               SchedulerRules::makeEntry(project(QStringLiteral("Charlie")), 46031.25, false, true)});
+        store({ SchedulerRules::makeEntry(project(QStringLiteral("Bravo")), 46031.5, false, true),
+            SchedulerRules::makeEntry(project(QStringLiteral("Alpha")), 46032.25, false, true),
+            SchedulerRules::makeEntry(project(QStringLiteral("Charlie")), 46031.25, false, true) });
         TRegistrySettings settings;
         TRASClass ras;
         TSchedulerForm form(settings, ras);
@@ -273,13 +279,17 @@ private Q_SLOTS:
             return out;
         };
         form.ListView->header()->sectionClicked(1);
-        QCOMPARE(names(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie")}));
+        QCOMPARE(names(),
+            (QStringList { QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie") }));
         form.ListView->header()->sectionClicked(1);
-        QCOMPARE(names(), (QStringList{QStringLiteral("Charlie"), QStringLiteral("Bravo"), QStringLiteral("Alpha")}));
+        QCOMPARE(names(),
+            (QStringList { QStringLiteral("Charlie"), QStringLiteral("Bravo"), QStringLiteral("Alpha") }));
         form.ListView->header()->sectionClicked(0);
-        QCOMPARE(names(), (QStringList{QStringLiteral("Charlie"), QStringLiteral("Bravo"), QStringLiteral("Alpha")}));
+        QCOMPARE(names(),
+            (QStringList { QStringLiteral("Charlie"), QStringLiteral("Bravo"), QStringLiteral("Alpha") }));
         form.ListView->header()->sectionClicked(0);
-        QCOMPARE(names(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie")}));
+        QCOMPARE(names(),
+            (QStringList { QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie") }));
         form.reject();
     }
 
@@ -301,9 +311,10 @@ private Q_SLOTS:
         QCOMPARE(msgBoxes().shown.size(), 2);
         QVERIFY(msgBoxes().shown.at(0).text.startsWith(QLatin1String("Der Planer wird erst")));
         QCOMPARE(msgBoxes().shown.at(1).text,
-                 QStringLiteral("Schließen Sie dieses Fenster, damit der Planer die Ausführung aufnehmen kann."));
+            QStringLiteral("Schließen Sie dieses Fenster, damit der Planer die Ausführung aufnehmen kann."));
         QCOMPARE(msgBoxes().shown.at(1).caption, QStringLiteral("Velmara"));
-        QCOMPARE(SettingsLocation::open().value(QStringLiteral("Options/SchedulerEnabled")).toString(), QStringLiteral("1"));
+        QCOMPARE(SettingsLocation::open().value(QStringLiteral("Options/SchedulerEnabled")).toString(),
+            QStringLiteral("1"));
 
         form.HaltBtn->trigger();
         QCOMPARE(panel(form, 2), QStringLiteral("Planer gestoppt."));
@@ -319,12 +330,15 @@ private Q_SLOTS:
     {
         const QString a = project(QStringLiteral("Berichtet"));
         const QString b = project(QStringLiteral("Ohne"));
-        store({SchedulerRules::makeEntry(a, 46000, true, true), SchedulerRules::makeEntry(b, 46000, true, false)});
+        store({ SchedulerRules::makeEntry(a, 46000, true, true),
+            SchedulerRules::makeEntry(b, 46000, true, false) });
         QSettings raw = SettingsLocation::open();
-        raw.setValue(QStringLiteral("Report Settings/ReportDirectory"), m_dir.filePath(QStringLiteral("reports")));
+        raw.setValue(
+            QStringLiteral("Report Settings/ReportDirectory"), m_dir.filePath(QStringLiteral("reports")));
         raw.sync();
         TRegistrySettings settings;
-        const QString report = ReportFolder(settings.ReportSettings, QStringLiteral("Berichtet")) + QStringLiteral("report.htm");
+        const QString report = ReportFolder(settings.ReportSettings, QStringLiteral("Berichtet"))
+            + QStringLiteral("report.htm");
         QDir().mkpath(QFileInfo(report).path());
         QFile out(report);
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -377,12 +391,14 @@ private Q_SLOTS:
         QVERIFY(dlg.PasswordEdit->text().isEmpty());
 
         dlg.DirectRB->click();
-        QVERIFY(!dlg.RASListCB->isEnabled() && !dlg.UserNameEdit->isEnabled() && !dlg.PasswordEdit->isEnabled());
+        QVERIFY(
+            !dlg.RASListCB->isEnabled() && !dlg.UserNameEdit->isEnabled() && !dlg.PasswordEdit->isEnabled());
         dlg.ShutDownChkBox->setChecked(true);
         dlg.OKBtn->click();
         // A permanent line with empty credentials still warns.
         QCOMPARE(msgBoxes().shown.size(), 1);
-        QVERIFY(msgBoxes().shown.at(0).text.startsWith(QLatin1String("Entweder Benutzername oder Kennwort fehlt")));
+        QVERIFY(msgBoxes().shown.at(0).text.startsWith(
+            QLatin1String("Entweder Benutzername oder Kennwort fehlt")));
         TRegistrySettings after;
         QVERIFY(!after.RASOptions.UseDialupNetwork);
         QCOMPARE(after.RASOptions.RASConnection, QStringLiteral("DSL"));
@@ -397,7 +413,8 @@ private Q_SLOTS:
         TRASClass ras;
         {
             // Refused: the code, and the window closes by itself.
-            setActivation(QStringLiteral("raise dbus.exceptions.DBusException('busy', name='org.freedesktop.NetworkManager.Failed')"));
+            setActivation(QStringLiteral(
+                "raise dbus.exceptions.DBusException('busy', name='org.freedesktop.NetworkManager.Failed')"));
             TConnectForm form(ras, options);
             QElapsedTimer t;
             t.start();
@@ -406,18 +423,25 @@ private Q_SLOTS:
             QVERIFY(!form.cancelled());
             const QStringList lines = form.StatusMemo->toPlainText().split(QLatin1Char('\n'));
             QCOMPARE(lines.value(0), QStringLiteral("Verbindung mit Provider Mobil herstellen..."));
-            QCOMPARE(lines.value(1), QStringLiteral("Die Verbindung konnte nicht hergestellt werden! Fehlercode: 1"));
+            QCOMPARE(lines.value(1),
+                QStringLiteral("Die Verbindung konnte nicht hergestellt werden! Fehlercode: 1"));
         }
         {
             // Stuck while logging in: its line, then hung up after the wait (code 6).
-            setActivation(QStringLiteral("ret = dbus.ObjectPath(self.AddActiveConnection(['/org/freedesktop/NetworkManager/Devices/ppp0'], args[0], '/', 'Haengt', 1))\n"
-                                         "get_object('/org/freedesktop/NetworkManager/Devices/ppp0').Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(60))"));
+            setActivation(QStringLiteral(
+                "ret = "
+                "dbus.ObjectPath(self.AddActiveConnection(['/org/freedesktop/NetworkManager/Devices/ppp0'], "
+                "args[0], '/', 'Haengt', 1))\n"
+                "get_object('/org/freedesktop/NetworkManager/Devices/"
+                "ppp0').Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(60))"));
             TConnectForm form(ras, options);
             form.timeoutMs = 2500;
             form.exec();
             const QStringList lines = form.StatusMemo->toPlainText().split(QLatin1Char('\n'));
-            QVERIFY2(lines.contains(QStringLiteral("Anmeldung...")), qPrintable(lines.join(QLatin1Char('|'))));
-            QCOMPARE(lines.constLast(), QStringLiteral("Die Verbindung konnte nicht hergestellt werden! Fehlercode: 6"));
+            QVERIFY2(
+                lines.contains(QStringLiteral("Anmeldung...")), qPrintable(lines.join(QLatin1Char('|'))));
+            QCOMPARE(lines.constLast(),
+                QStringLiteral("Die Verbindung konnte nicht hergestellt werden! Fehlercode: 6"));
             QVERIFY(ras.Handle.isEmpty());
         }
         {
@@ -430,17 +454,21 @@ private Q_SLOTS:
             ras.HangUp();
 
             TConnectForm cancelled(ras, options);
-            QTimer::singleShot(200, &cancelled, [&cancelled] { QTest::keyClick(&cancelled, Qt::Key_Escape); });
+            QTimer::singleShot(
+                200, &cancelled, [&cancelled] { QTest::keyClick(&cancelled, Qt::Key_Escape); });
             cancelled.exec();
             QVERIFY(cancelled.cancelled());
             QVERIFY(!cancelled.connected());
         }
         // The state texts of the dialling steps.
         QCOMPARE(TRASClass::stateText(TRASClass::stateFromDevice(40)), QStringLiteral("Öffne Anschluss..."));
-        QCOMPARE(TRASClass::stateText(TRASClass::stateFromDevice(50)), QStringLiteral("Verbinde mit Gerät..."));
-        QCOMPARE(TRASClass::stateText(TRASClass::stateFromDevice(70)), QStringLiteral("Anmeldung erfolgreich."));
+        QCOMPARE(
+            TRASClass::stateText(TRASClass::stateFromDevice(50)), QStringLiteral("Verbinde mit Gerät..."));
+        QCOMPARE(
+            TRASClass::stateText(TRASClass::stateFromDevice(70)), QStringLiteral("Anmeldung erfolgreich."));
         QCOMPARE(TRASClass::stateText(TRASClass::stateFromDevice(80)), QStringLiteral("Netzwerk Login..."));
-        QCOMPARE(TRASClass::stateText(TRASClass::stateFromDevice(120)), QStringLiteral("Verbindung beendet."));
+        QCOMPARE(
+            TRASClass::stateText(TRASClass::stateFromDevice(120)), QStringLiteral("Verbindung beendet."));
         QCOMPARE(TRASClass::stateFromDevice(100), int(TRASClass::kConnected));
     }
 
@@ -451,15 +479,19 @@ private Q_SLOTS:
         if (dir.isEmpty())
             QSKIP("only for tests/screenshot.sh");
         const double today = std::floor(DateTimeUtils::now());
-        TSchedulerEntry done = SchedulerRules::makeEntry(project(QStringLiteral("Bäckerei Sonnenschein")), today - 2 + 0.375,
-                                                         true, true);
+        TSchedulerEntry done = SchedulerRules::makeEntry(
+            project(QStringLiteral("Bäckerei Sonnenschein")), today - 2 + 0.375, true, true);
         done.Done = true;
-        TSchedulerEntry failed = SchedulerRules::makeEntry(project(QStringLiteral("Fahrradladen Kette")), today - 1 + 0.5,
-                                                           true, false);
+        TSchedulerEntry failed = SchedulerRules::makeEntry(
+            project(QStringLiteral("Fahrradladen Kette")), today - 1 + 0.5, true, false);
         failed.Running = true;
-        SchedulerLog::write(QStringLiteral("failed"), failed.ProjectFile, QStringLiteral("Fehler beim Laden des Projektes!"));
-        store({done, failed, SchedulerRules::makeEntry(project(QStringLiteral("Gärtnerei Grünblatt")), today + 1 + 0.25, false, true),
-               SchedulerRules::makeEntry(project(QStringLiteral("Tischlerei Hobel")), today + 3 + 0.75, true, true)});
+        SchedulerLog::write(
+            QStringLiteral("failed"), failed.ProjectFile, QStringLiteral("Fehler beim Laden des Projektes!"));
+        store({ done, failed,
+            SchedulerRules::makeEntry(
+                project(QStringLiteral("Gärtnerei Grünblatt")), today + 1 + 0.25, false, true),
+            SchedulerRules::makeEntry(
+                project(QStringLiteral("Tischlerei Hobel")), today + 3 + 0.75, true, true) });
         TRegistrySettings settings;
         TRASClass ras;
         TSchedulerForm form(settings, ras);
@@ -489,8 +521,12 @@ private Q_SLOTS:
         QVERIFY(connection.grab().save(dir + QStringLiteral("/planer-connection.png")));
         connection.close();
 
-        setActivation(QStringLiteral("ret = dbus.ObjectPath(self.AddActiveConnection(['/org/freedesktop/NetworkManager/Devices/ppp0'], args[0], '/', 'Bild', 1))\n"
-                                     "get_object('/org/freedesktop/NetworkManager/Devices/ppp0').Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(60))"));
+        setActivation(
+            QStringLiteral("ret = "
+                           "dbus.ObjectPath(self.AddActiveConnection(['/org/freedesktop/NetworkManager/"
+                           "Devices/ppp0'], args[0], '/', 'Bild', 1))\n"
+                           "get_object('/org/freedesktop/NetworkManager/Devices/"
+                           "ppp0').Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(60))"));
         TRASOptions options;
         options.RASConnection = QStringLiteral("Mobil");
         TConnectForm dial(ras, options);
@@ -508,7 +544,7 @@ private Q_SLOTS:
         QSettings raw = SettingsLocation::open();
         raw.setValue(QStringLiteral("Options/SchedulerEnabled"), QStringLiteral("0"));
         raw.sync();
-        TMain main(QStringList{});
+        TMain main(QStringList {});
         QVERIFY(!main.loadFailed());
         main.show();
         QTRY_VERIFY(!main.Scheduler->Active() && main.isVisible());
@@ -534,14 +570,15 @@ private Q_SLOTS:
         HttpTestServer server;
         QVERIFY(server.ok());
         QTemporaryDir data;
-        QVERIFY(EnginePagesSupport::writeDatabase(
-            data.path(), {{QStringLiteral("Schnell"), 0, 0, 99, {}, false, QStringLiteral("Test."),
-                           server.url(QStringLiteral("/inflight?delay=300&u=<URL>"))}},
+        QVERIFY(EnginePagesSupport::writeDatabase(data.path(),
+            { { QStringLiteral("Schnell"), 0, 0, 99, {}, false, QStringLiteral("Test."),
+                server.url(QStringLiteral("/inflight?delay=300&u=<URL>")) } },
             QStringLiteral("12152026")));
         EnginePagesSupport::settleSettings(data.path());
         QSettings raw = SettingsLocation::open();
         raw.setValue(QStringLiteral("Options/SchedulerEnabled"), QStringLiteral("1"));
-        raw.setValue(QStringLiteral("Report Settings/ReportDirectory"), data.filePath(QStringLiteral("reports")));
+        raw.setValue(
+            QStringLiteral("Report Settings/ReportDirectory"), data.filePath(QStringLiteral("reports")));
         raw.sync();
 
         TProjectSettings record;
@@ -551,14 +588,14 @@ private Q_SLOTS:
         TProjectURL url;
         setFieldText(url.URL, QStringLiteral("http://geplant.example/"));
         record.URLs.append(url);
-        record.SelectedEngines.append({QStringLiteral("Schnell"), true, 0, 0});
+        record.SelectedEngines.append({ QStringLiteral("Schnell"), true, 0, 0 });
         const QString path = data.filePath(QStringLiteral("Geplant.vlp"));
         record.setProjectFilePath(path);
         TProject saver;
         QVERIFY(saver.SaveProject(record));
         const TDateTime now = DateTimeUtils::now();
-        store({SchedulerRules::makeEntry(data.filePath(QStringLiteral("weg.vlp")), now - 0.02, false, true),
-               SchedulerRules::makeEntry(path, now - 0.01, true, true)});
+        store({ SchedulerRules::makeEntry(data.filePath(QStringLiteral("weg.vlp")), now - 0.02, false, true),
+            SchedulerRules::makeEntry(path, now - 0.01, true, true) });
 
         SoundPlayer::setHook([](const QString &) {});
         TMain main({});
@@ -568,7 +605,8 @@ private Q_SLOTS:
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&main, &duringRun] {
             if (main.hasProject())
-                duringRun << main.statusPanel(3)->text() + (main.isEnabled() ? QStringLiteral(" enabled") : QStringLiteral(" disabled"));
+                duringRun << main.statusPanel(3)->text()
+                        + (main.isEnabled() ? QStringLiteral(" enabled") : QStringLiteral(" disabled"));
         });
         watch.start(20);
         main.show();
@@ -580,7 +618,7 @@ private Q_SLOTS:
         const TSchedulerEntries stored = entries.load();
         QVERIFY2(stored.at(0).Running && !stored.at(0).Done, "the missing project failed");
         QVERIFY(!stored.at(1).Running);
-        QCOMPARE(duringRun, QSet<QString>{QStringLiteral("AUTOMATIK disabled")});
+        QCOMPARE(duringRun, QSet<QString> { QStringLiteral("AUTOMATIK disabled") });
         QVERIFY(!main.hasProject());
         QVERIFY(main.isEnabled());
         QVERIFY(main.statusPanel(3)->text().isEmpty());
@@ -612,15 +650,17 @@ int main(int argc, char *argv[])
     }
     g_bus = &bus;
     qDBusRegisterMetaType<TNMSettings>();
-    if (bus.startMock(QStringLiteral("networkmanager"), kNM) < 0 || bus.startMock(QStringLiteral("logind"),
-                                                                                   QStringLiteral("org.freedesktop.login1")) < 0) {
+    if (bus.startMock(QStringLiteral("networkmanager"), kNM) < 0
+        || bus.startMock(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1")) < 0) {
         std::fprintf(stderr, "the dbusmock services did not start\n");
         return 1;
     }
     busCall(kNMPath, kMock, QStringLiteral("AddEthernetDevice"),
-            {QStringLiteral("ppp0"), QStringLiteral("ppp0"), 30});
-    addProfile(QStringLiteral("DSL"), QStringLiteral("pppoe"), {{QStringLiteral("username"), QStringLiteral("kunde")}});
-    addProfile(QStringLiteral("Mobil"), QStringLiteral("gsm"), {{QStringLiteral("apn"), QStringLiteral("web")}});
+        { QStringLiteral("ppp0"), QStringLiteral("ppp0"), 30 });
+    addProfile(QStringLiteral("DSL"), QStringLiteral("pppoe"),
+        { { QStringLiteral("username"), QStringLiteral("kunde") } });
+    addProfile(
+        QStringLiteral("Mobil"), QStringLiteral("gsm"), { { QStringLiteral("apn"), QStringLiteral("web") } });
     addProfile(QStringLiteral("Kabel"), QStringLiteral("802-3-ethernet"), {});
 
     TestScheduler test;

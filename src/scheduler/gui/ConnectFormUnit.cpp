@@ -62,13 +62,11 @@ TConnectForm::~TConnectForm()
 
 QString TConnectForm::failedText(int code)
 {
-    return QStringLiteral("Die Verbindung konnte nicht hergestellt werden! Fehlercode: ") + QString::number(code);
+    return QStringLiteral("Die Verbindung konnte nicht hergestellt werden! Fehlercode: ")
+        + QString::number(code);
 }
 
-void TConnectForm::addLine(const QString &line)
-{
-    StatusMemo->appendPlainText(line);
-}
+void TConnectForm::addLine(const QString &line) { StatusMemo->appendPlainText(line); }
 
 void TConnectForm::showEvent(QShowEvent *event)
 {
@@ -83,7 +81,8 @@ void TConnectForm::waitTimerTick()
 {
     WaitTimer.stop();
     m_ras.OnStatus = [this](int state) { addLine(TRASClass::stateText(state)); };
-    addLine(QStringLiteral("Verbindung mit Provider ") + m_options.RASConnection + QStringLiteral(" herstellen..."));
+    addLine(QStringLiteral("Verbindung mit Provider ") + m_options.RASConnection
+        + QStringLiteral(" herstellen..."));
     int code = 0;
     if (m_ras.Dial(m_options.RASConnection, m_options, code)) {
         m_dialing.start();

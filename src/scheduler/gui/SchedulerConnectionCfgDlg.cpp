@@ -21,7 +21,8 @@ namespace {
 constexpr int kSchedulerHelp = 105;
 } // namespace
 
-TSchedulerConnectionCfgDlg::TSchedulerConnectionCfgDlg(TRegistrySettings &settings, TRASClass &ras, QWidget *parent)
+TSchedulerConnectionCfgDlg::TSchedulerConnectionCfgDlg(
+    TRegistrySettings &settings, TRASClass &ras, QWidget *parent)
     : QDialog(parent)
     , m_settings(settings)
     , m_ras(ras)
@@ -31,7 +32,8 @@ TSchedulerConnectionCfgDlg::TSchedulerConnectionCfgDlg(TRegistrySettings &settin
 
     auto *howBox = new QGroupBox(QStringLiteral(" Herstellung der Verbindung "), this);
     DirectRB = new QRadioButton(
-        QStringLiteral(" Es wird eine Standleitung zur Herstellung der Verbindung zum Internet verwendet."), howBox);
+        QStringLiteral(" Es wird eine Standleitung zur Herstellung der Verbindung zum Internet verwendet."),
+        howBox);
     DirectRB->setObjectName(QStringLiteral("DirectRB"));
     DialUpRB = new QRadioButton(
         QStringLiteral(" Es wird das DFÜ-Netzwerk zur Herstellung der Verbindung verwendet."), howBox);
@@ -59,10 +61,11 @@ TSchedulerConnectionCfgDlg::TSchedulerConnectionCfgDlg(TRegistrySettings &settin
     dialLayout->addWidget(passwordLabel, 2, 0);
     dialLayout->addWidget(PasswordEdit, 2, 1);
     dialLayout->setColumnStretch(1, 1);
-    m_dialUpControls = {entryLabel, RASListCB, userLabel, UserNameEdit, passwordLabel, PasswordEdit};
+    m_dialUpControls = { entryLabel, RASListCB, userLabel, UserNameEdit, passwordLabel, PasswordEdit };
 
     auto *offBox = new QGroupBox(QStringLiteral(" Windows herunterfahren "), this);
-    ShutDownChkBox = new QCheckBox(QStringLiteral(" Windows nach erfolgter Eintragung herunterfahren"), offBox);
+    ShutDownChkBox
+        = new QCheckBox(QStringLiteral(" Windows nach erfolgter Eintragung herunterfahren"), offBox);
     ShutDownChkBox->setObjectName(QStringLiteral("ShutDownChkBox"));
     auto *offLayout = new QVBoxLayout(offBox);
     offLayout->addWidget(ShutDownChkBox);
@@ -95,7 +98,8 @@ TSchedulerConnectionCfgDlg::TSchedulerConnectionCfgDlg(TRegistrySettings &settin
     PasswordEdit->setText(o.Password);
     ShutDownChkBox->setChecked(o.ShutDown);
 
-    for (QWidget *w : QList<QWidget *>{DirectRB, DialUpRB, RASListCB, UserNameEdit, PasswordEdit, ShutDownChkBox})
+    for (QWidget *w :
+        QList<QWidget *> { DirectRB, DialUpRB, RASListCB, UserNameEdit, PasswordEdit, ShutDownChkBox })
         DialogSupport::returnMovesFocus(w);
     DialogSupport::installKeys(this, kSchedulerHelp);
     UserNameEdit->installEventFilter(this);
@@ -137,10 +141,12 @@ bool TSchedulerConnectionCfgDlg::eventFilter(QObject *watched, QEvent *event)
     const auto reason = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent *>(event)->reason()
                                                           : Qt::OtherFocusReason;
     if (event->type() == QEvent::FocusOut && isVisible()
-        && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)) {
+        && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::MouseFocusReason)) {
         if (watched == UserNameEdit && UserNameEdit->text().isEmpty())
-            WMsgBox(QStringLiteral("Sie müssen den Benutzernamen angeben, ansonsten kann die Verbindung nicht "
-                                   "hergestellt werden!"));
+            WMsgBox(
+                QStringLiteral("Sie müssen den Benutzernamen angeben, ansonsten kann die Verbindung nicht "
+                               "hergestellt werden!"));
         else if (watched == PasswordEdit && PasswordEdit->text().isEmpty())
             WMsgBox(QStringLiteral("Sie müssen das Kennwort angeben, ansonsten kann die Verbindung nicht "
                                    "hergestellt werden!"));
@@ -158,7 +164,8 @@ void TSchedulerConnectionCfgDlg::accept()
     o.ShutDown = ShutDownChkBox->isChecked();
     m_settings.SaveRASOptions();
     if (o.UserName.isEmpty() || o.Password.isEmpty())
-        WMsgBox(QStringLiteral("Entweder Benutzername oder Kennwort fehlt, damit wird Velmara die Verbindung nicht "
-                               "herstellen können."));
+        WMsgBox(QStringLiteral(
+            "Entweder Benutzername oder Kennwort fehlt, damit wird Velmara die Verbindung nicht "
+            "herstellen können."));
     QDialog::accept();
 }

@@ -140,18 +140,13 @@ QString TSchedulerEntryEditDlg::projectFile() const
 TDateTime TSchedulerEntryEditDlg::startTime() const
 {
     const QTime t = TimeEdit->time();
-    return double(kEpoch.daysTo(DateEdit->date())) + (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0;
+    return double(kEpoch.daysTo(DateEdit->date()))
+        + (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0;
 }
 
-bool TSchedulerEntryEditDlg::createReport() const
-{
-    return CreateReportChkBox->isChecked();
-}
+bool TSchedulerEntryEditDlg::createReport() const { return CreateReportChkBox->isChecked(); }
 
-bool TSchedulerEntryEditDlg::htmlReport() const
-{
-    return HTMLRB->isChecked();
-}
+bool TSchedulerEntryEditDlg::htmlReport() const { return HTMLRB->isChecked(); }
 
 void TSchedulerEntryEditDlg::readProject()
 {

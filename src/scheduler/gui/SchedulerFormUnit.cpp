@@ -27,7 +27,12 @@
 namespace {
 
 constexpr int kHelpTopic = 105;
-enum Role : int { EntryRole = Qt::UserRole + 1, TouchedRole, StartRole };
+enum Role : int
+{
+    EntryRole = Qt::UserRole + 1,
+    TouchedRole,
+    StartRole
+};
 
 // Rows sort by their column's text in the user's locale; the date column by the time itself.
 class EntryItem : public QTreeWidgetItem
@@ -69,24 +74,31 @@ TSchedulerForm::TSchedulerForm(TRegistrySettings &settings, TRASClass &ras, QWid
 
     auto *toolBar = new QToolBar(this);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const auto make = [this, toolBar](const QString &text, const QString &hint, const char *name, QStyle::StandardPixmap icon) {
+    const auto make = [this, toolBar](const QString &text, const QString &hint, const char *name,
+                          QStyle::StandardPixmap icon) {
         auto *a = toolBar->addAction(style()->standardIcon(icon), text);
         a->setObjectName(QLatin1String(name));
         a->setToolTip(hint);
         a->setStatusTip(hint);
         return a;
     };
-    NewBtn = make(QStringLiteral("  Neu  "), QStringLiteral("Neues Projekt hinzufügen"), "NewBtn", QStyle::SP_FileIcon);
-    EditBtn = make(QStringLiteral("Ändern"), QStringLiteral("Optionen ändern"), "EditBtn", QStyle::SP_FileDialogDetailedView);
-    DeleteBtn = make(QStringLiteral("Löschen"), QStringLiteral("Projekt löschen"), "DeleteBtn", QStyle::SP_TrashIcon);
+    NewBtn = make(
+        QStringLiteral("  Neu  "), QStringLiteral("Neues Projekt hinzufügen"), "NewBtn", QStyle::SP_FileIcon);
+    EditBtn = make(QStringLiteral("Ändern"), QStringLiteral("Optionen ändern"), "EditBtn",
+        QStyle::SP_FileDialogDetailedView);
+    DeleteBtn = make(
+        QStringLiteral("Löschen"), QStringLiteral("Projekt löschen"), "DeleteBtn", QStyle::SP_TrashIcon);
     ClearAllBtn = make(QStringLiteral("Alle löschen"), QStringLiteral("Alle Projekte löschen"), "ClearAllBtn",
-                       QStyle::SP_DialogDiscardButton);
+        QStyle::SP_DialogDiscardButton);
     toolBar->addSeparator();
-    ConnectionOptionsBtn = make(QStringLiteral("Verbindung"), QStringLiteral("Verbindungseinstellungen festlegen"),
-                                "ConnectionOptionsBtn", QStyle::SP_DriveNetIcon);
+    ConnectionOptionsBtn
+        = make(QStringLiteral("Verbindung"), QStringLiteral("Verbindungseinstellungen festlegen"),
+            "ConnectionOptionsBtn", QStyle::SP_DriveNetIcon);
     toolBar->addSeparator();
-    ExecBtn = make(QStringLiteral("   Läuft   "), QStringLiteral("Planer starten"), "ExecBtn", QStyle::SP_MediaPlay);
-    HaltBtn = make(QStringLiteral("Anhalten"), QStringLiteral("Planer anhalten"), "HaltBtn", QStyle::SP_MediaStop);
+    ExecBtn = make(
+        QStringLiteral("   Läuft   "), QStringLiteral("Planer starten"), "ExecBtn", QStyle::SP_MediaPlay);
+    HaltBtn = make(
+        QStringLiteral("Anhalten"), QStringLiteral("Planer anhalten"), "HaltBtn", QStyle::SP_MediaStop);
     ExecBtn->setCheckable(true);
     HaltBtn->setCheckable(true);
     auto *group = new QActionGroup(this);
@@ -95,13 +107,15 @@ TSchedulerForm::TSchedulerForm(TRegistrySettings &settings, TRASClass &ras, QWid
     group->addAction(HaltBtn);
     HaltBtn->setChecked(true);
     toolBar->addSeparator();
-    HelpBtn = make(QStringLiteral("Hilfe"), QStringLiteral("Hilfe zum Planer"), "HelpBtn", QStyle::SP_DialogHelpButton);
+    HelpBtn = make(
+        QStringLiteral("Hilfe"), QStringLiteral("Hilfe zum Planer"), "HelpBtn", QStyle::SP_DialogHelpButton);
 
     ListView = new QTreeWidget(this);
     ListView->setObjectName(QStringLiteral("ListView"));
     ListView->setRootIsDecorated(false);
     ListView->setUniformRowHeights(true);
-    ListView->setHeaderLabels({QStringLiteral("Projekt"), QStringLiteral("Eintragung durchführen am"), QStringLiteral("Report")});
+    ListView->setHeaderLabels(
+        { QStringLiteral("Projekt"), QStringLiteral("Eintragung durchführen am"), QStringLiteral("Report") });
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSortIndicatorShown(false);
     ListView->setColumnWidth(0, 220);
@@ -154,15 +168,13 @@ TSchedulerForm::TSchedulerForm(TRegistrySettings &settings, TRASClass &ras, QWid
     updateCommands();
 }
 
-TSchedulerForm::~TSchedulerForm()
-{
-    m_placement->Save(false);
-}
+TSchedulerForm::~TSchedulerForm() { m_placement->Save(false); }
 
 void TSchedulerForm::setSchedulerRunning(bool running)
 {
     (running ? ExecBtn : HaltBtn)->setChecked(true);
-    StatusPanels[2]->setText(running ? QStringLiteral("Planer gestartet.") : QStringLiteral("Planer gestoppt."));
+    StatusPanels[2]->setText(
+        running ? QStringLiteral("Planer gestartet.") : QStringLiteral("Planer gestoppt."));
 }
 
 void TSchedulerForm::showEvent(QShowEvent *event)
@@ -203,7 +215,8 @@ void TSchedulerForm::updateRow(QTreeWidgetItem *item)
     } else if (e.Running) {
         icon = QStyle::SP_MessageBoxCritical;
         const QString why = SchedulerLog::lastFailure(e.ProjectFile);
-        tip = QStringLiteral("Fehlgeschlagen") + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why)
+        tip = QStringLiteral("Fehlgeschlagen")
+            + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why)
             + QStringLiteral(" Ändern Sie den Eintrag, damit er erneut ausgeführt wird.");
     } else if (e.Done) {
         icon = QStyle::SP_DialogApplyButton;
@@ -234,7 +247,7 @@ void TSchedulerForm::updateCommands()
         done += e.Done ? 1 : 0;
     StatusPanels[0]->setText(QString::number(done) + QStringLiteral(" Einträge erledigt."));
     StatusPanels[1]->setText(QString::number(ListView->topLevelItemCount() - done)
-                             + QStringLiteral(" Einträge noch nicht erledigt."));
+        + QStringLiteral(" Einträge noch nicht erledigt."));
 }
 
 void TSchedulerForm::NewBtnClick()
@@ -253,8 +266,9 @@ void TSchedulerForm::NewBtnClick()
             return;
         }
     }
-    addRow(SchedulerRules::makeEntry(dialog.projectFile(), dialog.startTime(), dialog.createReport(), dialog.htmlReport()),
-           true);
+    addRow(SchedulerRules::makeEntry(
+               dialog.projectFile(), dialog.startTime(), dialog.createReport(), dialog.htmlReport()),
+        true);
     ListView->setCurrentItem(ListView->topLevelItem(ListView->topLevelItemCount() - 1));
     updateCommands();
 }
@@ -283,7 +297,8 @@ void TSchedulerForm::DeleteBtnClick()
     QTreeWidgetItem *item = ListView->currentItem();
     if (!item)
         return;
-    if (WMsgBox(QStringLiteral("Möchten Sie den Planereintrag wirklich löschen?"), QString(), mkConfirmation, mbYesNo)
+    if (WMsgBox(QStringLiteral("Möchten Sie den Planereintrag wirklich löschen?"), QString(), mkConfirmation,
+            mbYesNo)
         != mrYes)
         return;
     delete item;
@@ -292,8 +307,8 @@ void TSchedulerForm::DeleteBtnClick()
 
 void TSchedulerForm::ClearAllBtnClick()
 {
-    if (WMsgBox(QStringLiteral("Damit löschen Sie alle Planereinträge!\n\nMöchten Sie dies wirklich tun?"), QString(),
-                mkConfirmation, mbYesNo)
+    if (WMsgBox(QStringLiteral("Damit löschen Sie alle Planereinträge!\n\nMöchten Sie dies wirklich tun?"),
+            QString(), mkConfirmation, mbYesNo)
         != mrYes)
         return;
     ListView->clear();
@@ -312,17 +327,21 @@ void TSchedulerForm::applyRunning(bool running, bool byClick)
         return;
     if (running && byClick) {
         if (projectOpen && projectOpen())
-            WMsgBox(QStringLiteral("Der Planer wird erst mit den Suchmaschineneintragung(en) beginnen, wenn kein anderes "
-                                   "Projekt geöffnet ist."),
-                    QStringLiteral("Velmara"), mkInformation, mbOK);
-        WMsgBox(QStringLiteral("Schließen Sie dieses Fenster, damit der Planer die Ausführung aufnehmen kann."),
+            WMsgBox(
+                QStringLiteral(
+                    "Der Planer wird erst mit den Suchmaschineneintragung(en) beginnen, wenn kein anderes "
+                    "Projekt geöffnet ist."),
                 QStringLiteral("Velmara"), mkInformation, mbOK);
+        WMsgBox(
+            QStringLiteral("Schließen Sie dieses Fenster, damit der Planer die Ausführung aufnehmen kann."),
+            QStringLiteral("Velmara"), mkInformation, mbOK);
     }
     if (m_settings.ProgramSettings.SchedulerEnabled != running) {
         m_settings.ProgramSettings.SchedulerEnabled = running;
         m_settings.SaveSchedulerEnabled();
     }
-    StatusPanels[2]->setText(running ? QStringLiteral("Planer gestartet.") : QStringLiteral("Planer gestoppt."));
+    StatusPanels[2]->setText(
+        running ? QStringLiteral("Planer gestartet.") : QStringLiteral("Planer gestoppt."));
 }
 
 void TSchedulerForm::headerClicked(int column)

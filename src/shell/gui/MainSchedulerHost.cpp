@@ -104,7 +104,8 @@ bool TMainSchedulerHost::runProject(const TSchedulerEntry &entry, QString &why)
                     path.clear();
             }
         }
-        SchedulerLog::write(path.isEmpty() ? QStringLiteral("report-failed") : QStringLiteral("report"), e.ProjectFile, path);
+        SchedulerLog::write(
+            path.isEmpty() ? QStringLiteral("report-failed") : QStringLiteral("report"), e.ProjectFile, path);
     }
     // The run happened: a failed save is only logged, the entry is done.
     if ((editor->projectChanged() || editor->htmlChanged()) && !m_main.SaveProject())
