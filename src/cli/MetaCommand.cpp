@@ -2,7 +2,7 @@
 #include "cli/CliCommand.h"
 
 #include "metatags/MetaTagsClassUnit.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -9,7 +9,7 @@
 #include "scheduler/HeadlessSchedulerHost.h"
 #include "scheduler/SchedulerClassUnit.h"
 #include "scheduler/SchedulerRules.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "common/DateTimeUtils.h"
 #include "engines/SubmissionRun.h"
 #include "projects/ProjectSettings.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QString>
 

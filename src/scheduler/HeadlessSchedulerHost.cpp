@@ -2,7 +2,7 @@
 
 #include "engines/HeadlessRun.h"
 #include "projects/ProjectFileLock.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 THeadlessSchedulerHost::THeadlessSchedulerHost(TEnginesClass &engines, TRegistrySettings &settings)
     : m_engines(engines)

@@ -1,6 +1,6 @@
 #include "scheduler/RASClassUnit.h"
 
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

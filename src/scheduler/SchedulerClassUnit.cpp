@@ -4,7 +4,7 @@
 #include "projects/ProjectFileLock.h"
 #include "scheduler/LogindClient.h"
 #include "scheduler/RASClassUnit.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

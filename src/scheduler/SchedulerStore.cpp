@@ -2,7 +2,7 @@
 
 #include "common/Folders.h"
 #include "common/SettingsLocation.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QDateTime>
 #include <QFile>

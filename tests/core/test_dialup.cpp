@@ -12,7 +12,7 @@
 #include "scheduler/RASClassUnit.h"
 #include "scheduler/SchedulerClassUnit.h"
 #include "scheduler/SchedulerRules.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>

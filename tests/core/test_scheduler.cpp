@@ -12,7 +12,7 @@
 #include "scheduler/HeadlessSchedulerHost.h"
 #include "scheduler/SchedulerClassUnit.h"
 #include "scheduler/SchedulerRules.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,13 +28,6 @@
 #include <ctime>
 
 namespace {
-
-// The scheduler speaks to NetworkManager and logind; here it must find neither.
-const bool g_noSystemBus = [] {
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/velmara-test-no-bus");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmara-test-no-bus");
-    return true;
-}();
 
 // A local day number from a wall-clock date and time, also one that does
 // not exist (inside a DST gap).

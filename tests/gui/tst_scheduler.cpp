@@ -14,7 +14,7 @@
 #include "scheduler/gui/SchedulerConnectionCfgDlg.h"
 #include "scheduler/gui/SchedulerEntryEditDlg.h"
 #include "scheduler/gui/SchedulerFormUnit.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 #include "shell/gui/MainUnit.h"
 
 #include <QAction>

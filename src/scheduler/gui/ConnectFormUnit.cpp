@@ -1,7 +1,7 @@
 #include "scheduler/gui/ConnectFormUnit.h"
 
 #include "scheduler/RASClassUnit.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QApplication>
 #include <QCloseEvent>

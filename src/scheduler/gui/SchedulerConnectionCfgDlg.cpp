@@ -2,8 +2,8 @@
 
 #include "common/WMsgBox.h"
 #include "scheduler/RASClassUnit.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/DialogSupport.h"
+#include "common/RegistrySettingsUnit.h"
+#include "common/gui/DialogSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

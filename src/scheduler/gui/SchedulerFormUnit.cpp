@@ -5,9 +5,8 @@
 #include "scheduler/SchedulerRules.h"
 #include "scheduler/gui/SchedulerConnectionCfgDlg.h"
 #include "scheduler/gui/SchedulerEntryEditDlg.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/HelpWindow.h"
-#include "shell/gui/RePosApp.h"
+#include "common/RegistrySettingsUnit.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -140,11 +139,6 @@ TSchedulerForm::TSchedulerForm(TRegistrySettings &settings, TRASClass &ras, QWid
     layout->addWidget(ListView, 1);
     layout->addWidget(statusBar);
 
-    m_placement = new TRePosApp(this);
-    m_placement->setInifileName(QStringLiteral("Software\\Velmara\\1.0"));
-    m_placement->setSectionName(QStringLiteral("SchedulerWindowPosition"));
-    m_placement->setAllowMaximized(true);
-
     connect(NewBtn, &QAction::triggered, this, &TSchedulerForm::NewBtnClick);
     connect(EditBtn, &QAction::triggered, this, &TSchedulerForm::EditBtnClick);
     connect(DeleteBtn, &QAction::triggered, this, &TSchedulerForm::DeleteBtnClick);
@@ -168,7 +162,7 @@ TSchedulerForm::TSchedulerForm(TRegistrySettings &settings, TRASClass &ras, QWid
     updateCommands();
 }
 
-TSchedulerForm::~TSchedulerForm() { m_placement->Save(false); }
+TSchedulerForm::~TSchedulerForm() = default;
 
 void TSchedulerForm::setSchedulerRunning(bool running)
 {
@@ -183,7 +177,6 @@ void TSchedulerForm::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    m_placement->Restore(false);
     applyRunning(ExecBtn->isChecked(), false);
 }
 

@@ -12,7 +12,6 @@ class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TRASClass;
-class TRePosApp;
 class TRegistrySettings;
 class TSchedulerEntryEditDlg;
 
@@ -74,7 +73,6 @@ private:
 
     TRegistrySettings &m_settings;
     TRASClass &m_ras;
-    TRePosApp *m_placement = nullptr;
     bool m_shown = false;
     bool m_saved = false;
     bool m_sortDescending = true;

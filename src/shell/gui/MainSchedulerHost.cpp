@@ -3,12 +3,12 @@
 #include "engines/Engines.h"
 #include "engines/SubmitReport.h"
 #include "engines/gui/SubmitResultPage.h"
-#include "metatags/gui/EditFilesUnit.h"
+#include "shell/gui/EditFilesUnit.h"
 #include "projects/ProjectClass.h"
 #include "projects/ProjectFileLock.h"
 #include "scheduler/RASClassUnit.h"
 #include "scheduler/gui/ConnectFormUnit.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 #include "shell/gui/MainUnit.h"
 
 #include <QApplication>

@@ -7,20 +7,21 @@
 #include "common/gui/StyleDataModuleUnit.h"
 #include "engines/Engines.h"
 #include "metatags/MetaTagsClassUnit.h"
-#include "metatags/gui/EditFilesUnit.h"
+#include "shell/gui/EditFilesUnit.h"
+#include "engines/ProjectEngineState.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
-#include "shell/HelpTopics.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/GuiResources.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/HelpTopics.h"
+#include "common/RegistrySettingsUnit.h"
+#include "common/gui/GuiResources.h"
+#include "common/gui/HelpWindow.h"
 #include "shell/gui/RePosApp.h"
 #include "shell/gui/StartWindow.h"
 #include "shell/gui/WelcomeDlg.h"
 #include "shell/gui/WelcomeWnd.h"
 #include "projects/gui/NewProjectUnit.h"
-#include "projects/gui/ProfilesDlg.h"
-#include "engines/gui/ReportSettingsDlg.h"
+#include "engines/gui/ProfilesDlg.h"
+#include "shell/gui/ReportSettingsDlg.h"
 #include "engines/gui/SubmitResultPage.h"
 #include "shell/gui/InternetOptionsDlg.h"
 #include "shell/gui/ProgramOptionsDlg.h"
@@ -124,7 +125,9 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
     createScheduler();
 
     // The folder window lives from start to end, docked left and hidden.
-    m_folderWindow = new TProjectFilesForm(this);
+    m_folderWindow = new TProjectFilesForm(this, Settings.get());
+    connect(m_folderWindow, &TProjectFilesForm::lockRequested, this, &TMain::LockUserInterface);
+    connect(m_folderWindow, &TProjectFilesForm::statusTextRequested, this, &TMain::SetStatusText);
     m_folderWindow->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     m_folderWindow->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::LeftDockWidgetArea, m_folderWindow);
@@ -620,6 +623,7 @@ void TMain::closeEvent(QCloseEvent *event)
     m_clock.stop();
     event->accept();
     destroyObjects();
+    Q_EMIT closed();
 }
 
 void TMain::destroyObjects()
@@ -687,7 +691,7 @@ bool TMain::askToSaveChanges(bool withCancel)
 void TMain::createEditor()
 {
     delete m_editor;
-    m_editor = new TEditFilesForm(this, m_folderWindow->project());
+    m_editor = newProjectWindow(m_folderWindow->project());
     // The run locks menus and toolbar itself and leaves the window usable for "cancel".
     connect(m_editor, &TEditFilesForm::metaPageActiveChanged, m_folderWindow, &TProjectFilesForm::setTreeEnabled);
     connect(m_editor, &TEditFilesForm::projectSettingsRequested, this, &TMain::editProjectSettings);
@@ -698,6 +702,52 @@ void TMain::createEditor()
         return TProfilesDlg::execute(this, *m_folderWindow->project(), *Engines, resultEngines,
                                      [&form]() { form.profileApplied(); });
     });
+}
+
+TEditFilesForm *TMain::newProjectWindow(TProjectSettings *record)
+{
+    auto *form = new TEditFilesForm(this, projectWindowContext(), record);
+    connect(form, &TEditFilesForm::commandStatesChanged, this, &TMain::UpdateCommandStates);
+    connect(form, &TEditFilesForm::statusTextRequested, this, &TMain::SetStatusText);
+    connect(form, &TEditFilesForm::runLockRequested, this, &TMain::lockForRun);
+    return form;
+}
+
+TProjectWindowContext TMain::projectWindowContext()
+{
+    return TProjectWindowContext{ *Engines, *Settings, mnuStartSubmit, mnuCancelSubmit, mnuShowReport,
+        mnuManualSubmit, mnuVelnav, mnuProjectSettings, mnuConfigureMetaTags };
+}
+
+void TMain::lockForRun(bool locked)
+{
+    if (locked) {
+        // The commands that could change the project, the settings or the
+        // database while the threads read them.
+        m_runLocked.clear();
+        const auto lock = [this](QObject *o, bool enabled) { m_runLocked.append({ QPointer<QObject>(o), enabled }); };
+        if (QToolBar *bar = mainToolBar()) {
+            lock(bar, bar->isEnabled());
+            bar->setEnabled(false);
+        }
+        for (QAction *a : menuBar()->actions()) {
+            lock(a, a->isEnabled());
+            a->setEnabled(false);
+        }
+        for (QAction *a : { mnuProjectSettings, mnuProgramOptions, mnuInternetOptions, mnuReportOptions,
+                 mnuScheduler, mnuOnlineUpdate, mnuShowAssistant }) {
+            lock(a, a->isEnabled());
+            a->setEnabled(false);
+        }
+        return;
+    }
+    for (const auto &[object, enabled] : std::as_const(m_runLocked)) {
+        if (auto *w = qobject_cast<QWidget *>(object.data()))
+            w->setEnabled(enabled);
+        else if (auto *a = qobject_cast<QAction *>(object.data()))
+            a->setEnabled(enabled);
+    }
+    m_runLocked.clear();
 }
 
 void TMain::editProjectSettings()
@@ -712,7 +762,7 @@ void TMain::editProjectSettings()
     if (changes.folderChanged || changes.ftpChanged) {
         // Another folder or server: show the project anew, with the engine states it has now.
         auto record = std::make_unique<TProjectSettings>(*m_folderWindow->project());
-        TProject::prepareSave(*record, *Engines);
+        ProjectEngineState::prepareSave(*record, *Engines);
         m_editor->dropChangeMarks();
         delete m_editor;
         m_folderWindow->disconnectFtp();
@@ -721,7 +771,7 @@ void TMain::editProjectSettings()
             return;
         }
         createEditor();
-        TProject::applyToEngines(*m_folderWindow->project(), *Engines);
+        ProjectEngineState::applyToEngines(*m_folderWindow->project(), *Engines);
         m_editor->refreshLists();
         m_editor->setProjectChanged(true);
         placeEditor();
@@ -817,7 +867,7 @@ bool TMain::OpenProjectFile(const QString &path, bool quiet)
         m_projectLock->tryLock();
         createEditor();
         m_editor->dropChangeMarks();
-        TProject::applyToEngines(*m_folderWindow->project(), *Engines);
+        ProjectEngineState::applyToEngines(*m_folderWindow->project(), *Engines);
         if (Settings->ProgramSettings.ShowFolderList) {
             mnuFolderWindow->setChecked(false);
             ToggleFolderWindow(false);
@@ -852,7 +902,7 @@ bool TMain::SaveProject(bool fromSaveAs)
             return false;
         project.setProjectFilePath(path);
     }
-    TProject::prepareSave(project, *Engines);
+    ProjectEngineState::prepareSave(project, *Engines);
     SetStatusText(QStringLiteral("Speichere Projekt..."));
     const bool ok = Project->SaveProject(project);
     if (ok)
@@ -989,7 +1039,13 @@ void TMain::openScheduler()
         TSchedulerForm form(*Settings, *Scheduler->RAS, this);
         form.projectOpen = [this] { return hasProject(); };
         form.setSchedulerRunning(Settings->ProgramSettings.SchedulerEnabled);
+        auto *placement = new TRePosApp(&form);
+        placement->setInifileName(QStringLiteral("Software\\Velmara\\1.0"));
+        placement->setSectionName(QStringLiteral("SchedulerWindowPosition"));
+        placement->setAllowMaximized(true);
+        placement->Restore(false);
         form.exec();
+        placement->Save(false);
     }
     Scheduler->Reload();
 }

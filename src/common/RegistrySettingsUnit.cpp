@@ -1,4 +1,4 @@
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include "common/Cp1252.h"
 #include "common/Folders.h"

@@ -13,11 +13,27 @@
 
 class QAction;
 class QTabWidget;
-class TMain;
+class TEnginesClass;
+class TRegistrySettings;
 class TManualEnginesPage;
 class TSearchEnginesPage;
 class TSubmitResultPage;
 struct TEngineEntry;
+
+// What the project window works with: the engine database, the settings and
+// the main window's commands that it serves while it exists.
+struct TProjectWindowContext
+{
+    TEnginesClass &engines;
+    const TRegistrySettings &settings;
+    QAction *startSubmit;
+    QAction *cancelSubmit;
+    QAction *showReport;
+    QAction *manualSubmit;
+    QAction *velnav;
+    QAction *projectSettings;
+    QAction *configureMetaTags;
+};
 
 // The project window: the central widget of the main window while a project
 // is open, with the pages "META-Tags bearbeiten", "Suchmaschinen",
@@ -31,7 +47,7 @@ class TEditFilesForm : public QWidget
 public:
     // Resets the engines' per-project state, builds the pages and takes over
     // the main window's project commands.
-    TEditFilesForm(TMain *main, TProjectSettings *project);
+    TEditFilesForm(QWidget *parent, const TProjectWindowContext &context, TProjectSettings *project);
     // Cancels a run that is still going and gives the commands back.
     ~TEditFilesForm() override;
 
@@ -93,6 +109,12 @@ public:
 
 Q_SIGNALS:
     void runStateChanged(bool running);
+    // A run locks the main window's menus and toolbar (the window itself stays
+    // usable for "cancel"); false restores what was enabled before.
+    void runLockRequested(bool locked);
+    // The change marks or the commands' states changed.
+    void commandStatesChanged();
+    void statusTextRequested(const QString &text);
     // The web-page folder window is enabled only while the META page is shown.
     void metaPageActiveChanged(bool active);
     // Commands whose windows belong to other units: the project settings
@@ -116,7 +138,7 @@ private:
     void showProperties(TEngineEntry *engine);
     QString projectName() const;
 
-    TMain *m_main;
+    TProjectWindowContext m_context;
     TProjectSettings *m_project;
     bool m_projectChanged = false;
     bool m_htmlChanged = false;
@@ -137,5 +159,4 @@ private:
 
     QList<QMetaObject::Connection> m_bindings;
     // What the run locked, with the state each had before.
-    QList<QPair<QPointer<QObject>, bool>> m_locked;
 };

@@ -1,7 +1,6 @@
-#include "engines/WebPageFetch.h"
+#include "common/WebPageFetch.h"
 
-#include "common/Cp1252.h"
-#include "engines/SearchEngineSubmitThreadUnit.h"
+#include "common/CurlSetup.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -48,7 +47,7 @@ QByteArray userAgent()
 TFetchResult fetch(const QString &url, const TInternetSettings &settings)
 {
     TFetchResult result;
-    TSearchEngineSubmitThread::initCurl();
+    CurlSetup::globalInit();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
     if (!h) {
         result.error = QStringLiteral("no curl handle");
@@ -61,24 +60,16 @@ TFetchResult fetch(const QString &url, const TInternetSettings &settings)
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, target.constData());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    CurlSetup::setWebOnly(c);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, ""); // cookies of the redirects, in memory only
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxPageBytes));
     // As for submissions: "Timeout" without a byte ends it, and a slow
     // trickle ends at a multiple of it.
-    const long timeout = settings.Timeout > 0 ? settings.Timeout : 90;
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout * TSearchEngineSubmitThread::kStepTimeFactor);
+    CurlSetup::setTimeouts(c, CurlSetup::timeoutOf(settings));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
 
@@ -86,21 +77,7 @@ TFetchResult fetch(const QString &url, const TInternetSettings &settings)
         curl_slist_append(nullptr, "Accept: text/html, */*"), &curl_slist_free_all);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    // Only the configured proxy: none at all when the settings name none.
-    const QByteArray proxy = settings.ProxyServer.toUtf8();
-    const QByteArray proxyUser = Cp1252::fromUnicode(settings.ProxyUserName);
-    const QByteArray proxyPassword = Cp1252::fromUnicode(settings.ProxyPassword);
-    if (settings.UserProxy && !settings.ProxyServer.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
-        curl_easy_setopt(c, CURLOPT_PROXYPORT, long(settings.ProxyPort));
-        if (!settings.ProxyUserName.isEmpty() && !settings.ProxyPassword.isEmpty()) {
-            curl_easy_setopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
-        }
-    } else {
-        curl_easy_setopt(c, CURLOPT_PROXY, "");
-    }
+    CurlSetup::setProxy(c, settings);
 
     const CURLcode code = curl_easy_perform(c);
     long status = 0;

@@ -1,5 +1,6 @@
-#include "metatags/gui/EditFilesUnit.h"
+#include "shell/gui/EditFilesUnit.h"
 
+#include "common/RegistrySettingsUnit.h"
 #include "common/WMsgBox.h"
 #include "engines/Engines.h"
 #include "engines/SubmitReport.h"
@@ -9,9 +10,8 @@
 #include "engines/gui/SearchEnginePropertiesDlg.h"
 #include "engines/gui/SearchEnginesPage.h"
 #include "engines/gui/SubmitResultPage.h"
+#include "engines/ProjectEngineState.h"
 #include "projects/ProjectClass.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/MainUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,9 +19,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,12 +49,12 @@ public:
 
     TSubmitResultView *resultView() override { return m_form.m_resultPage; }
     void setProgressText(const QString &text) override { m_form.m_resultPage->progressEdit()->setText(text); }
-    void setMainStatusText(const QString &text) override { m_form.m_main->SetStatusText(text); }
+    void setMainStatusText(const QString &text) override { Q_EMIT m_form.statusTextRequested(text); }
     void setRunning(bool running) override { m_form.setRunning(running); }
     void setCancelEnabled(bool enabled) override
     {
         m_form.m_resultPage->cancelAction()->setEnabled(enabled);
-        m_form.m_main->mnuCancelSubmit->setEnabled(enabled);
+        m_form.m_context.cancelSubmit->setEnabled(enabled);
     }
     void setReportCommandsEnabled(bool enabled) override { m_form.setReportCommandsEnabled(enabled); }
     void setWindowEnabled(bool enabled) override { m_form.setEnabled(enabled); }
@@ -76,18 +74,18 @@ private:
     TEditFilesForm &m_form;
 };
 
-TEditFilesForm::TEditFilesForm(TMain *main, TProjectSettings *project)
-    : QWidget(main)
-    , m_main(main)
+TEditFilesForm::TEditFilesForm(QWidget *parent, const TProjectWindowContext &context, TProjectSettings *project)
+    : QWidget(parent)
+    , m_context(context)
     , m_project(project)
     , m_pages(new QTabWidget(this))
     , m_metaPage(new QWidget(this))
 {
     setObjectName(QStringLiteral("EditFilesForm"));
     QFont f = font();
-    f.setPointSizeF(main->font().pointSizeF());
+    f.setPointSizeF(parent->font().pointSizeF());
     setFont(f);
-    TEnginesClass &engines = *m_main->Engines;
+    TEnginesClass &engines = m_context.engines;
     // A new project starts from a clean engine state; the stored one is applied afterwards.
     engines.ResetAutoState();
     engines.ResetManualState();
@@ -106,7 +104,7 @@ TEditFilesForm::TEditFilesForm(TMain *main, TProjectSettings *project)
     layout->addWidget(m_pages);
 
     m_searchPage->projectCountry = [this] { return fieldText(m_project->Land); };
-    m_searchPage->setStatusText = [this](const QString &text) { m_main->SetStatusText(text); };
+    m_searchPage->setStatusText = [this](const QString &text) { Q_EMIT statusTextRequested(text); };
     connect(m_searchPage, &TSearchEnginesPage::changed, this, [this] { setProjectChanged(true); });
     connect(m_manualPage, &TManualEnginesPage::changed, this, [this] { setProjectChanged(true); });
     connect(m_manualPage, &TManualEnginesPage::browserRequested, this, &TEditFilesForm::browserRequested);
@@ -149,25 +147,25 @@ TEditFilesForm::~TEditFilesForm()
 
 void TEditFilesForm::bindActions()
 {
-    TMain *m = m_main;
-    m_bindings << connect(m->mnuStartSubmit, &QAction::triggered, this, [this] { StartSubmit(true); });
-    m_bindings << connect(m->mnuCancelSubmit, &QAction::triggered, this, &TEditFilesForm::CancelSubmit);
-    m_bindings << connect(m->mnuShowReport, &QAction::triggered, this, &TEditFilesForm::ShowReport);
+    const TProjectWindowContext &m = m_context;
+    m_bindings << connect(m.startSubmit, &QAction::triggered, this, [this] { StartSubmit(true); });
+    m_bindings << connect(m.cancelSubmit, &QAction::triggered, this, &TEditFilesForm::CancelSubmit);
+    m_bindings << connect(m.showReport, &QAction::triggered, this, &TEditFilesForm::ShowReport);
     const auto manual = [this] {
         if (TEngineEntry *e = m_manualPage->selectedEngine())
             Q_EMIT browserRequested(e);
     };
-    m_bindings << connect(m->mnuManualSubmit, &QAction::triggered, this, manual);
-    m_bindings << connect(m->mnuVelnav, &QAction::triggered, this, manual);
+    m_bindings << connect(m.manualSubmit, &QAction::triggered, this, manual);
+    m_bindings << connect(m.velnav, &QAction::triggered, this, manual);
     m_bindings << connect(
-        m->mnuProjectSettings, &QAction::triggered, this, &TEditFilesForm::projectSettingsRequested);
+        m.projectSettings, &QAction::triggered, this, &TEditFilesForm::projectSettingsRequested);
     m_bindings << connect(
-        m->mnuConfigureMetaTags, &QAction::triggered, this, &TEditFilesForm::metaCatalogueRequested);
-    for (QAction *a : { m->mnuStartSubmit, m->mnuManualSubmit, m->mnuVelnav, m->mnuProjectSettings,
-             m->mnuConfigureMetaTags })
+        m.configureMetaTags, &QAction::triggered, this, &TEditFilesForm::metaCatalogueRequested);
+    for (QAction *a : { m.startSubmit, m.manualSubmit, m.velnav, m.projectSettings,
+             m.configureMetaTags })
         a->setEnabled(true);
-    m->mnuCancelSubmit->setEnabled(false);
-    m->mnuShowReport->setEnabled(false);
+    m.cancelSubmit->setEnabled(false);
+    m.showReport->setEnabled(false);
 }
 
 void TEditFilesForm::unbindActions()
@@ -175,22 +173,22 @@ void TEditFilesForm::unbindActions()
     for (const QMetaObject::Connection &c : std::as_const(m_bindings))
         disconnect(c);
     m_bindings.clear();
-    m_main->mnuCancelSubmit->setEnabled(false);
-    m_main->mnuShowReport->setEnabled(false);
-    m_main->mnuStartSubmit->setEnabled(true);
+    m_context.cancelSubmit->setEnabled(false);
+    m_context.showReport->setEnabled(false);
+    m_context.startSubmit->setEnabled(true);
 }
 
 void TEditFilesForm::setProjectChanged(bool changed)
 {
     m_projectChanged = changed;
-    m_main->UpdateCommandStates();
+    Q_EMIT commandStatesChanged();
 }
 
 void TEditFilesForm::dropChangeMarks()
 {
     m_projectChanged = false;
     m_htmlChanged = false;
-    m_main->UpdateCommandStates();
+    Q_EMIT commandStatesChanged();
 }
 
 void TEditFilesForm::refreshLists()
@@ -210,16 +208,16 @@ bool TEditFilesForm::saveChangedHtmlFiles()
 TSelectedSearchEnginesArray TEditFilesForm::SaveAutoState() const
 {
     TProjectSettings record;
-    TProject::prepareSave(
-        record, m_main->Engines->AutoEngineList.get(), nullptr, m_main->Engines->DatabaseDate);
+    ProjectEngineState::prepareSave(
+        record, m_context.engines.AutoEngineList.get(), nullptr, m_context.engines.DatabaseDate);
     return record.SelectedEngines;
 }
 
 TManualSearchEngineInfos TEditFilesForm::SaveManualState() const
 {
     TProjectSettings record;
-    TProject::prepareSave(
-        record, nullptr, m_main->Engines->ManualEngineList.get(), m_main->Engines->DatabaseDate);
+    ProjectEngineState::prepareSave(
+        record, nullptr, m_context.engines.ManualEngineList.get(), m_context.engines.DatabaseDate);
     return record.ManualEngines;
 }
 
@@ -228,8 +226,8 @@ void TEditFilesForm::ApplyAutoState(const TSelectedSearchEnginesArray &array)
     TProjectSettings record;
     std::memcpy(record.EngineDatabaseDate, m_project->EngineDatabaseDate, sizeof record.EngineDatabaseDate);
     record.SelectedEngines = array;
-    TProject::applyToEngines(
-        record, m_main->Engines->AutoEngineList.get(), nullptr, m_main->Engines->DatabaseDate);
+    ProjectEngineState::applyToEngines(
+        record, m_context.engines.AutoEngineList.get(), nullptr, m_context.engines.DatabaseDate);
     m_searchPage->refresh();
 }
 
@@ -238,18 +236,18 @@ void TEditFilesForm::ApplyManualState(const TManualSearchEngineInfos &array)
     TProjectSettings record;
     std::memcpy(record.EngineDatabaseDate, m_project->EngineDatabaseDate, sizeof record.EngineDatabaseDate);
     record.ManualEngines = array;
-    TProject::applyToEngines(
-        record, nullptr, m_main->Engines->ManualEngineList.get(), m_main->Engines->DatabaseDate);
+    ProjectEngineState::applyToEngines(
+        record, nullptr, m_context.engines.ManualEngineList.get(), m_context.engines.DatabaseDate);
     m_manualPage->refresh();
 }
 
-bool TEditFilesForm::runActive() const { return m_main->Engines->Running(); }
+bool TEditFilesForm::runActive() const { return m_context.engines.Running(); }
 
 void TEditFilesForm::StartSubmit(bool fromMenu)
 {
     if (runActive())
         return;
-    m_run->StartSubmit(m_main->Settings->InternetSettings, *m_project, fromMenu);
+    m_run->StartSubmit(m_context.settings.InternetSettings, *m_project, fromMenu);
 }
 
 void TEditFilesForm::CancelSubmit() { m_run->CancelSubmit(); }
@@ -259,45 +257,16 @@ bool TEditFilesForm::StartRunUnattended()
     if (runActive())
         return false;
     m_run->Unattended = true;
-    return m_run->StartRunUnattended(m_main->Settings->InternetSettings, *m_project);
+    return m_run->StartRunUnattended(m_context.settings.InternetSettings, *m_project);
 }
 
 void TEditFilesForm::setRunning(bool running)
 {
-    TMain *m = m_main;
-    if (running) {
-        // The commands that could change the project, the settings or the
-        // database while the threads read them.
-        m_locked.clear();
-        const auto lock = [this](QObject *o, bool enabled) {
-            m_locked.append({ QPointer<QObject>(o), enabled });
-        };
-        if (QToolBar *bar = m->mainToolBar()) {
-            lock(bar, bar->isEnabled());
-            bar->setEnabled(false);
-        }
-        for (QAction *a : m->menuBar()->actions()) {
-            lock(a, a->isEnabled());
-            a->setEnabled(false);
-        }
-        for (QAction *a : { m->mnuProjectSettings, m->mnuProgramOptions, m->mnuInternetOptions,
-                 m->mnuReportOptions, m->mnuScheduler, m->mnuOnlineUpdate, m->mnuShowAssistant }) {
-            lock(a, a->isEnabled());
-            a->setEnabled(false);
-        }
-    } else {
-        for (const auto &[object, enabled] : std::as_const(m_locked)) {
-            if (auto *w = qobject_cast<QWidget *>(object.data()))
-                w->setEnabled(enabled);
-            else if (auto *a = qobject_cast<QAction *>(object.data()))
-                a->setEnabled(enabled);
-        }
-        m_locked.clear();
-    }
+    Q_EMIT runLockRequested(running);
     m_resultPage->startAction()->setEnabled(!running);
-    m->mnuStartSubmit->setEnabled(!running);
+    m_context.startSubmit->setEnabled(!running);
     m_resultPage->cancelAction()->setEnabled(running);
-    m->mnuCancelSubmit->setEnabled(running);
+    m_context.cancelSubmit->setEnabled(running);
     Q_EMIT runStateChanged(running);
 }
 
@@ -306,7 +275,7 @@ void TEditFilesForm::setReportCommandsEnabled(bool enabled)
     m_reportCommandsEnabled = enabled;
     m_resultPage->runReportAction()->setEnabled(enabled);
     m_resultPage->errorReportAction()->setEnabled(enabled && m_errorReportDialog);
-    m_main->mnuShowReport->setEnabled(enabled);
+    m_context.showReport->setEnabled(enabled);
 }
 
 void TEditFilesForm::setBusyCursor(bool busy)
@@ -324,7 +293,7 @@ QString TEditFilesForm::projectName() const { return fieldText(m_project->Projec
 
 void TEditFilesForm::ShowReport()
 {
-    TEnginesClass &engines = *m_main->Engines;
+    TEnginesClass &engines = m_context.engines;
     int urlCount = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TReport report = CollectReport(*m_resultPage, engines, &urlCount);
@@ -333,7 +302,7 @@ void TEditFilesForm::ShowReport()
     TReportTypeDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    const TBusinessServiceReportSettings &settings = m_main->Settings->ReportSettings;
+    const TBusinessServiceReportSettings &settings = m_context.settings.ReportSettings;
     const TDateTime start = m_run->StartTime;
     const TDateTime finish = m_run->FinishTime;
     switch (dlg.type()) {
@@ -370,9 +339,9 @@ void TEditFilesForm::ShowEngineReport()
     if (!engine)
         return;
     int urlCount = 0;
-    const TReport report = CollectReport(*m_resultPage, *m_main->Engines, &urlCount, engine->Name);
+    const TReport report = CollectReport(*m_resultPage, m_context.engines, &urlCount, engine->Name);
     const QString path
-        = WriteHtmlReport(projectName(), report, urlCount, m_main->Settings->ReportSettings, 0, 0);
+        = WriteHtmlReport(projectName(), report, urlCount, m_context.settings.ReportSettings, 0, 0);
     if (!path.isEmpty())
         OpenForViewing(path);
 }
@@ -414,7 +383,7 @@ void TEditFilesForm::pageChanged(int index)
         if (WMsgBox(kHtmlChangedQuestion, QString(), mkConfirmation, mbYesNo) == mrYes)
             saveChangedHtmlFiles();
         m_htmlChanged = false;
-        m_main->UpdateCommandStates();
+        Q_EMIT commandStatesChanged();
     }
     if ((m_lastPage == MetaPage) != (index == MetaPage))
         Q_EMIT metaPageActiveChanged(index == MetaPage);
@@ -427,6 +396,6 @@ void TEditFilesForm::showProperties(TEngineEntry *engine)
 {
     if (!engine)
         return;
-    TSearchEnginePropertiesDlg dlg(*engine, m_main->Engines->DatabaseDate, this);
+    TSearchEnginePropertiesDlg dlg(*engine, m_context.engines.DatabaseDate, this);
     dlg.exec();
 }

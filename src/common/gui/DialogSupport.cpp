@@ -1,6 +1,6 @@
-#include "shell/gui/DialogSupport.h"
+#include "common/gui/DialogSupport.h"
 
-#include "shell/gui/HelpWindow.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "projects/gui/ProfilesDlg.h"
+#include "engines/gui/ProfilesDlg.h"
 
 #include "common/WMsgBox.h"
 #include "engines/Engines.h"
-#include "projects/ProfileRules.h"
-#include "shell/gui/DialogSupport.h"
-#include "shell/gui/HelpWindow.h"
+#include "engines/ProfileRules.h"
+#include "common/gui/DialogSupport.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QAction>
 #include <QApplication>

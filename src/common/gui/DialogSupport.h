@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/OptionsRules.h"
+#include "common/OptionsRules.h"
 
 #include <QObject>
 #include <QSpinBox>

@@ -1,11 +1,11 @@
-#include "engines/gui/ReportSettingsDlg.h"
+#include "shell/gui/ReportSettingsDlg.h"
 
 #include "common/WMsgBox.h"
 #include "engines/SubmitReport.h"
-#include "shell/OptionsRules.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/DialogSupport.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/OptionsRules.h"
+#include "common/RegistrySettingsUnit.h"
+#include "common/gui/DialogSupport.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "shell/gui/GuiResources.h"
+#include "common/gui/GuiResources.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "shell/OptionsRules.h"
+#include "common/OptionsRules.h"
 
 #include <QCollator>
 #include <QLocale>

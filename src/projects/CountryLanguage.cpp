@@ -1,4 +1,4 @@
-#include "engines/CountryLanguage.h"
+#include "projects/CountryLanguage.h"
 
 namespace CountryLanguage {
 

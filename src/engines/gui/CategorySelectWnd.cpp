@@ -1,4 +1,4 @@
-#include "projects/gui/CategorySelectWnd.h"
+#include "engines/gui/CategorySelectWnd.h"
 
 #include "engines/EngineEntry.h"
 #include "engines/gui/EngineImages.h"

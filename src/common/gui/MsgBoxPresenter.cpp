@@ -1,4 +1,4 @@
-#include "shell/gui/MsgBoxPresenter.h"
+#include "common/gui/MsgBoxPresenter.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include "common/Cp1252.h"
 #include "common/Tools.h"
-#include "metatags/HtmlEncoding.h"
+#include "common/Utf8.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -54,7 +54,7 @@ size_t keepReply(char *data, size_t size, size_t count, void *userdata)
 
 QString decodeName(const QByteArray &bytes)
 {
-    return HtmlEncoding::isValidUtf8(bytes.constData(), bytes.size()) ? QString::fromUtf8(bytes)
+    return Utf8::isValid(bytes) ? QString::fromUtf8(bytes)
                                                                       : Cp1252::toUnicode(bytes);
 }
 
@@ -191,6 +191,8 @@ bool FtpClient::perform(Request &request)
     const QByteArray password = m_password.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    // The site's server directly: ftp_proxy and friends from the environment never apply.
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
     curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

@@ -1,8 +1,8 @@
-#include "shell/gui/HelpWindow.h"
+#include "common/gui/HelpWindow.h"
 
 #include "common/Tools.h"
-#include "shell/HelpTopics.h"
-#include "shell/gui/GuiResources.h"
+#include "common/HelpTopics.h"
+#include "common/gui/GuiResources.h"
 
 #include <QDesktopServices>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "projects/ProfileRules.h"
+#include "engines/ProfileRules.h"
 
 #include "engines/Engines.h"
 #include "engines/SubmissionRun.h"
