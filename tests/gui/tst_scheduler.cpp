@@ -496,7 +496,7 @@ private Q_SLOTS:
         TRASClass ras;
         TSchedulerForm form(settings, ras);
         form.setSchedulerRunning(true);
-        form.resize(720, 320);
+        form.resize(820, 320);
         form.show();
         form.ListView->setCurrentItem(form.ListView->topLevelItem(1));
         QVERIFY(QTest::qWaitForWindowExposed(&form));

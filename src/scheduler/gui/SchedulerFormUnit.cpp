@@ -69,7 +69,7 @@ TSchedulerForm::TSchedulerForm(TRegistrySettings &settings, TRASClass &ras, QWid
     setObjectName(QStringLiteral("SchedulerForm"));
     setWindowTitle(QStringLiteral("Planer"));
     setSizeGripEnabled(true);
-    resize(640, 400);
+    resize(820, 400);
 
     auto *toolBar = new QToolBar(this);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
