@@ -82,7 +82,19 @@ void TSchedulerClass::Reload()
     SetActive(m_settings.ProgramSettings.SchedulerEnabled);
 }
 
-void TSchedulerClass::onTimer() { Tick(true); }
+void TSchedulerClass::onTimer()
+{
+    // A look without the lock first: most seconds nothing is due, and the
+    // lock file need not be written for them.
+    Entries = m_store.load();
+    const TDateTime now = clock();
+    for (const TSchedulerEntry &e : std::as_const(Entries)) {
+        if (SchedulerDue::isDue(e, now)) {
+            Tick(true);
+            return;
+        }
+    }
+}
 
 void TSchedulerClass::onPrepareForSleep(bool start)
 {
