@@ -49,6 +49,19 @@ public:
         return true;
     }
 
+    // A child process of a test uses the bus its parent started.
+    bool attach(const QString &address)
+    {
+        m_address = address;
+        m_busId = busId(QDBusConnection::connectToBus(m_address, QStringLiteral("velmara-test-probe")));
+        QDBusConnection::disconnectFromBus(QStringLiteral("velmara-test-probe"));
+        if (!m_address.startsWith(QLatin1String("unix:")) || m_busId.isEmpty())
+            return false;
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+        return true;
+    }
+
     ~DBusMockBus()
     {
         for (auto &p : m_mocks)

@@ -17,13 +17,18 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -44,6 +49,13 @@ public:
     void SetUp() override
     {
         g_bus = new DBusMockBus;
+        const QString parentBus = qEnvironmentVariable("VELMARA_CHILD_BUS");
+        if (!parentBus.isEmpty()) {
+            ASSERT_TRUE(g_bus->attach(parentBus)) << "the parent's bus is not there";
+            g_bus->verify();
+            qDBusRegisterMetaType<TNMSettings>();
+            return;
+        }
         ASSERT_TRUE(g_bus->start()) << "dbus-daemon did not start";
         g_bus->verify();
         qDBusRegisterMetaType<TNMSettings>();
@@ -464,6 +476,60 @@ TEST_F(DialUpTest, AfterAWakeUpADirectLineWaitsForTheNetwork)
     EXPECT_EQ(scheduler->Tick(), TSchedulerClass::TickResult::Busy);
     QThread::msleep(250);
     EXPECT_EQ(scheduler->Tick(), TSchedulerClass::TickResult::Ran);
+}
+
+TEST_F(DialUpTest, SigtermDuringARunHangsUpOurConnectionFirst)
+{
+    // The child process dials, starts a run and is sent SIGTERM in the middle of it.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMARA_CHILD_BUS"), g_bus->address());
+    env.insert(QStringLiteral("VELMARA_CHILD_CONFIG"), m_dir.filePath(QStringLiteral("child")));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=SigtermChild.*") });
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().constData();
+    const QList<QVariantList> activations = calls(kNM, kNMPath, QStringLiteral("ActivateConnection"));
+    ASSERT_EQ(activations.size(), 1);
+    const QList<QVariantList> hangUps = calls(kNM, kNMPath, QStringLiteral("DeactivateConnection"));
+    ASSERT_EQ(hangUps.size(), 1);
+    const QByteArray log
+        = TestSupport::readAll(m_dir.filePath(QStringLiteral("child/Velmara/scheduler.log")));
+    EXPECT_TRUE(log.contains("\thang-up\t")) << log.constData();
+    EXPECT_TRUE(log.contains("\tterminated\t")) << log.constData();
+}
+
+// Not a test of its own: the child process of the test above.
+TEST(SigtermChild, DiesInTheMiddleOfARun)
+{
+    if (qEnvironmentVariable("VELMARA_CHILD_BUS").isEmpty())
+        GTEST_SKIP() << "only as a child process";
+    qputenv("XDG_CONFIG_HOME", qgetenv("VELMARA_CHILD_CONFIG"));
+    TRegistrySettings settings;
+    settings.RASOptions.UseDialupNetwork = true;
+    settings.RASOptions.RASConnection = QStringLiteral("Mobilfunk");
+    const QString project = qEnvironmentVariable("VELMARA_CHILD_CONFIG") + QStringLiteral("/a.vlp");
+    ASSERT_TRUE(QDir().mkpath(qEnvironmentVariable("VELMARA_CHILD_CONFIG")));
+    ASSERT_TRUE(TestSupport::writeAll(project, "x"));
+    ASSERT_TRUE(TSchedulerStore(settings).save({ SchedulerRules::makeEntry(project, 46000, false, true) }));
+
+    class TerminatedHost : public TSchedulerHost
+    {
+    public:
+        bool runProject(const TSchedulerEntry &, QString &) override
+        {
+            ::raise(SIGTERM);
+            QEventLoop loop;
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+            return true;
+        }
+    } host;
+    TSchedulerClass scheduler(settings, host);
+    scheduler.clock = [] { return 46001.0; };
+    scheduler.Tick(false);
+    FAIL() << "the process outlived SIGTERM";
 }
 
 // Last: it stops the NetworkManager mock.
