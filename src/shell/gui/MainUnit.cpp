@@ -610,7 +610,8 @@ void TMain::changeEvent(QEvent *event)
 void TMain::closeEvent(QCloseEvent *event)
 {
     // A disabled "Datei" menu means a long operation runs: no closing now.
-    if (!m_fileMenu->menuAction()->isEnabled()) {
+    // Nor while a scheduled run goes on.
+    if (!m_fileMenu->menuAction()->isEnabled() || (Scheduler && Scheduler->ticking())) {
         event->ignore();
         return;
     }
