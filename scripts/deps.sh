@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev qt6-webengine-dev
     libqscintilla2-qt6-dev libgumbo-dev libgmime-3.0-dev libzip-dev libsodium-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth imagemagick fonts-dejavu-core python3
-    python3-pyftpdlib ca-certificates curl zip unzip dbus-daemon python3-dbusmock)
+    python3-pyftpdlib ca-certificates curl zip unzip qt6-translations-l10n dbus-daemon python3-dbusmock)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

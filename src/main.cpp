@@ -3,6 +3,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/gui/MainUnit.h"
 #include "common/gui/MsgBoxPresenter.h"
+#include "common/gui/QtTranslations.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     // Without a configured locale, dates follow the program's language.
     if (QLocale::system().name() == QLatin1String("C"))
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QtTranslations::installGerman();
     MsgBoxPresenter::install();
 
     SingleInstance instance(QStringLiteral("Velmara32"));

@@ -63,6 +63,14 @@ QString userConfigFolder()
     return folder;
 }
 
+QString userDataFolder()
+{
+    const QString folder = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        + QStringLiteral("Velmara/");
+    makePrivateFolder(folder);
+    return folder;
+}
+
 QString dataFolder()
 {
     QSettings settings = SettingsLocation::open();
@@ -74,9 +82,7 @@ QString dataFolder()
     if (isWritableFolder(program))
         return program;
 
-    const QString user = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        + QStringLiteral("Velmara/");
-    makePrivateFolder(user);
+    const QString user = userDataFolder();
     for (const QString &name : {QStringLiteral("Velmara.vlr"), QStringLiteral("Velmara.ini")}) {
         if (!QFileInfo::exists(user + name) && QFileInfo::exists(program + name))
             QFile::copy(program + name, user + name);

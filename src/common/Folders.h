@@ -14,6 +14,8 @@ QString userConfigFolder();
 // is writable; otherwise the per-user data folder, seeded on first use with the
 // engine database and its name lists from the program folder.
 QString dataFolder();
+// The user's own data folder (created 0700), whatever "DataPath" says.
+QString userDataFolder();
 // The system's temporary folder, or the data folder when there is none.
 QString tempFolder();
 // A new unique file "htm*" in the temporary folder; the file stays.

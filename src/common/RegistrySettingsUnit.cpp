@@ -211,7 +211,7 @@ void TRegistrySettings::loadInternetSettings()
     if (!portOk)
         s.POP3.Port = QStringLiteral("110");
     s.POP3.Username = readText(QStringLiteral("Username"), QString());
-    s.POP3.DeleteMails = readBool(QStringLiteral("DeleteMails"), true);
+    s.POP3.DeleteMails = readBool(QStringLiteral("DeleteMails"), false); // deleting mail on a server is never the default
     s.ErrorReportServer = readText(QStringLiteral("ErrorReportServer"), QString::fromLatin1(kDefaultErrorReportServer));
     if (s.ErrorReportServer.isEmpty())
         s.ErrorReportServer = QString::fromLatin1(kDefaultErrorReportServer);

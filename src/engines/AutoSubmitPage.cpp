@@ -115,7 +115,8 @@ void TAutoSubmitPage::RunFinished()
     m_view.processPendingEvents();
     m_view.setBusyCursor(false);
     m_view.setMainStatusText(QString());
-    m_view.setProgressText(QStringLiteral("Eintragung abgeschlossen!"));
+    m_view.setProgressText(m_engines.Cancelled ? QStringLiteral("Eintragung abgebrochen!")
+                                               : QStringLiteral("Eintragung abgeschlossen!"));
     FinishTime = DateTimeUtils::now();
 
     TSubmitResultView *results = m_view.resultView();

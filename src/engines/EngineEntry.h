@@ -15,6 +15,7 @@ struct TSubmitReport
     QString Url;        // the project URL submitted
     int Code = 0;       // result code
     QString StatusText;
+    QString Reason;     // why it failed, in German ("Verbindung abgelehnt"); empty on success
     QString Request;    // the request text that was built
     QString Answer;     // the answer page
 };

@@ -382,8 +382,11 @@ void TSearchEngineSubmitThread::processJob()
     TEngineEntry *entry = job ? job->Entry : nullptr;
     const QString engineName = job ? job->EngineName : QString();
     if (entry) {
-        for (TSubmitReport &r : entry->Reports)
+        for (TSubmitReport &r : entry->Reports) {
             r.Code = 600;
+            // Until a URL's request has ended, a cancel is its reason.
+            r.Reason = QStringLiteral("Abgebrochen");
+        }
     }
     // A job in which no step runs reports 0, not the previous job's code.
     LastCode = 0;
@@ -457,14 +460,18 @@ bool TSearchEngineSubmitThread::runStep(const QByteArray &step, TSubmitReport &r
     t.readTimeout = std::chrono::milliseconds(qint64(timeoutSeconds) * 1000);
     t.deadline = Clock::now() + t.readTimeout * kStepTimeFactor;
 
-    auto fail = [&] {
+    // The code stays the one the summaries count ("Not Found"); the reason
+    // beside it says what really happened.
+    auto fail = [&](const QString &reason) {
         report.Code = 404;
         report.StatusText = StatusTextOf(404);
+        report.Reason = reason;
         report.Answer.clear();
         LastCode = 404;
         status(QStringLiteral(" - Fehler beim Herstellen der Verbindung!"));
         return false;
     };
+    report.Reason.clear();
 
     long code = 0;
     for (int hop = 0;; ++hop) {
@@ -494,10 +501,12 @@ bool TSearchEngineSubmitThread::runStep(const QByteArray &step, TSubmitReport &r
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
         curl_slist_free_all(headers);
 
-        if (t.cancelled || t.timedOut)
-            return fail();
+        if (t.cancelled)
+            return fail(QStringLiteral("Abgebrochen"));
+        if (t.timedOut)
+            return fail(QStringLiteral("Zeitüberschreitung"));
         if (t.result != CURLE_OK && !(t.result == CURLE_WRITE_ERROR && t.truncated))
-            return fail();
+            return fail(failureReason(int(t.result)));
 
         code = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
@@ -505,7 +514,7 @@ bool TSearchEngineSubmitThread::runStep(const QByteArray &step, TSubmitReport &r
         curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
         if (code >= 300 && code < 400 && location && *location) {
             if (hop >= kMaxRedirects)
-                return fail();
+                return fail(QStringLiteral("Zu viele Weiterleitungen"));
             url = QByteArray(location);
             status(QStringLiteral(" - Weiterleitung an: ") + Cp1252::toUnicode(url));
             // As browsers do: the form data is not sent on to a moved page.
@@ -534,9 +543,55 @@ bool TSearchEngineSubmitThread::runStep(const QByteArray &step, TSubmitReport &r
     if (report.StatusText.isEmpty())
         report.StatusText = QString::number(result);
     LastCode = result;
+    // A gateway error through the proxy is the proxy's own answer.
+    const bool viaProxy = Settings.UserProxy && !Settings.ProxyServer.isEmpty();
     if (result >= 400)
-        return fail();
+        return fail(viaProxy && (result == 502 || result == 504) ? QStringLiteral("HTTP %1 vom Proxy").arg(result)
+                                                                 : QStringLiteral("HTTP %1").arg(result));
     return true;
+}
+
+QString TSearchEngineSubmitThread::failureReason(int curlCode) const
+{
+    const bool viaProxy = Settings.UserProxy && !Settings.ProxyServer.isEmpty();
+    const QString proxy = QStringLiteral("%1:%2").arg(Settings.ProxyServer).arg(Settings.ProxyPort);
+    CURL *h = easyOf(m_easy);
+    long connectCode = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (viaProxy && connectCode >= 300)
+        return QStringLiteral("HTTP %1 vom Proxy").arg(connectCode);
+    switch (CURLcode(curlCode)) {
+    case CURLE_COULDNT_CONNECT:
+        return viaProxy ? QStringLiteral("Proxy antwortet nicht (%1)").arg(proxy)
+                        : QStringLiteral("Verbindung abgelehnt");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("DNS-Fehler beim Proxy (%1)").arg(proxy);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("DNS-Fehler");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Zeitüberschreitung");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return QStringLiteral("Zertifikat ungültig");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("TLS-Verbindung fehlgeschlagen");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("Adresse nicht http oder https");
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Ungültige Adresse");
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return viaProxy && connectCode == 0 ? QStringLiteral("Verbindung zum Proxy abgebrochen (%1)").arg(proxy)
+                                            : QStringLiteral("Verbindung abgebrochen");
+    case CURLE_ABORTED_BY_CALLBACK:
+        return QStringLiteral("Abgebrochen");
+    default:
+        return QStringLiteral("Fehler %1: %2").arg(curlCode).arg(QString::fromUtf8(curl_easy_strerror(CURLcode(curlCode))));
+    }
 }
 
 void TSearchEngineSubmitThread::perform(Transfer &t)

@@ -85,6 +85,8 @@ public:
     static QString truncationNote();
 
 private:
+    // Why a request failed, in German, from curl's code and the proxy settings.
+    QString failureReason(int curlCode) const;
     struct Sync;
     struct Transfer;
 

@@ -265,6 +265,7 @@ TReport CollectReport(const TSubmitResultView &view, const TEnginesClass &engine
             info.LastSubmission = entry->LastSubmission;
             info.CodeText = QString::number(r.Code);
             info.StatusText = r.Code == 0 ? QStringLiteral("Keine Eintragung/Abgebrochen") : r.StatusText;
+            info.Reason = r.Code == 200 ? QString() : r.Reason;
             info.Answer = r.Answer;
             info.Request = r.Request;
             report.append(info);
@@ -281,7 +282,8 @@ QString ReportFolder(const TBusinessServiceReportSettings &settings, const QStri
     QString name = Tools::safePathComponent(projectName);
     if (name.isEmpty())
         name = QStringLiteral("Projekt");
-    const QString base = settings.ReportDirectory.isEmpty() ? Folders::dataFolder() + QStringLiteral("Report/")
+    // Reports are the user's files: never in the program folder.
+    const QString base = settings.ReportDirectory.isEmpty() ? Folders::userDataFolder() + QStringLiteral("Report/")
                                                             : Folders::withSlash(settings.ReportDirectory);
     return base + name + QLatin1Char('/');
 }
@@ -350,7 +352,10 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
             const QString date = info.LastSubmission == 0
                                      ? kNeverSubmitted
                                      : DateTimeUtils::formatDateTime(QStringLiteral("dddddd"), info.LastSubmission);
-            const QString time = DateTimeUtils::formatDateTime(QStringLiteral("tt"), info.LastSubmission);
+            // Never submitted has no time of day either (not "00:00:00").
+            const QString time = info.LastSubmission == 0
+                                     ? QStringLiteral("-")
+                                     : DateTimeUtils::formatDateTime(QStringLiteral("tt"), info.LastSubmission);
             page += fill(kT710, {engineLink(info.PageUrl), esc(info.EngineName)});
             page += fill(kT711, {esc(date)});
             page += fill(kT712, {esc(time)});
@@ -364,7 +369,7 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
         const QString lastCell = Diagnostics::enabled() ? esc(info.Request) : QStringLiteral("&nbsp;");
         page += fill(kT720);
         page += fill(kT721, {esc(info.Url)});
-        page += fill(kT722, {esc(info.CodeText), esc(info.StatusText)});
+        page += fill(kT722, {esc(info.CodeText), esc(info.statusWithReason())});
         page += fill(kT723, {answerFile});
         page += fill(kT724, {lastCell});
 
@@ -420,7 +425,7 @@ QString BuildTextReport(const TReport &report, int urlCount, const TBusinessServ
         lines << QStringLiteral("Suchmaschine     : ") + info.EngineName
               << QStringLiteral("Übermittelte URL : ") + info.Url
               << QStringLiteral("Fehlercode       : ") + info.CodeText
-              << QStringLiteral("Fehlertext       : ") + info.StatusText;
+              << QStringLiteral("Fehlertext       : ") + info.statusWithReason();
         countOutcome(info.CodeText, succeeded, failed);
     }
     lines << QString();

@@ -15,12 +15,19 @@ class TSubmitResultView;
 // One submitted URL of one engine, as the reports show it.
 struct TReportInfo
 {
+    // The status with its reason beside it: "Not Found – Verbindung abgelehnt".
+    QString statusWithReason() const
+    {
+        return Reason.isEmpty() || Reason == StatusText ? StatusText : StatusText + QStringLiteral(" – ") + Reason;
+    }
+
     QString Url;
     QString EngineName;
     QString PageUrl;
     TDateTime LastSubmission = 0;
     QString CodeText;
     QString StatusText; // "Keine Eintragung/Abgebrochen" for code 0
+    QString Reason;     // why it failed, in German; empty on success
     QString Answer;
     QString Request;
 };

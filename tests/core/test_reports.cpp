@@ -47,6 +47,7 @@ struct TwoEngineRun
         a->Reports = {result(QStringLiteral("http://site.example/<1>"), 200, QStringLiteral("OK"), QStringLiteral("<p>Danke</p>")),
                       result(QStringLiteral("http://site.example/2"), 302, QStringLiteral("Moved Temporarily"), QStringLiteral("moved")),
                       result(QStringLiteral("http://site.example/3"), 404, QStringLiteral("Not Found"), QString())};
+        a->Reports[2].Reason = QStringLiteral("Proxy antwortet nicht (127.0.0.1:8199)");
         auto z = std::make_unique<TEngineEntry>();
         z->Name = QStringLiteral("Zeta");
         z->PageUrl = QStringLiteral("javascript:alert(1)");
@@ -124,6 +125,7 @@ TEST(Reports, HtmlReportOfTwoEnginesWithThreeUrls)
     EXPECT_EQ(page.count(QStringLiteral("<hr width=80% color=#000080 noshade>")), 4);
     EXPECT_EQ(page.count(QStringLiteral("R&uuml;ckgabeseite der Suchmaschine")), 6);
     EXPECT_TRUE(page.contains(QStringLiteral("<a href=3.htm>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Not Found – Proxy antwortet nicht (127.0.0.1:8199)")));
 
     // Statistics: 6 URLs, 2 engines, 200 and 302 and 200 succeeded, 404, 600 and 0 failed.
     auto statistic = [&](const QString &label) {
@@ -198,6 +200,8 @@ TEST(Reports, TextReportLayout)
                                             QStringLiteral("Übermittelte URL : http://site.example/<1>"),
                                             QStringLiteral("Fehlercode       : 200"),
                                             QStringLiteral("Fehlertext       : OK"), QString()}));
+    // A failure keeps the status the summaries count and says why beside it.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Fehlertext       : Not Found – Proxy antwortet nicht (127.0.0.1:8199)")));
     const QStringList tail = lines.mid(lines.size() - 9);
     EXPECT_EQ(tail, (QStringList{QString(), QStringLiteral("Beginn der Eintragung     : 09:59:00"),
                                  QStringLiteral("Ende der Eintragung       : 10:01:01"),
@@ -258,7 +262,7 @@ TEST(Reports, FolderRulesAndClearing)
     EXPECT_NE(component, QStringLiteral(".."));
     EXPECT_NE(component, QStringLiteral("."));
     settings.ReportDirectory.clear();
-    EXPECT_EQ(ReportFolder(settings, QStringLiteral("P")), Folders::dataFolder() + QStringLiteral("Report/P/"));
+    EXPECT_EQ(ReportFolder(settings, QStringLiteral("P")), Folders::userDataFolder() + QStringLiteral("Report/P/"));
     settings.ReportDirectory = QStringLiteral("/srv/reports/");
     EXPECT_EQ(ScheduledTextReportPath(settings, QStringLiteral("P")), QStringLiteral("/srv/reports/P/P.txt"));
 

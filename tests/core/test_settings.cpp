@@ -112,7 +112,7 @@ TEST_F(SettingsTest, FirstStartGivesEveryDefault)
     EXPECT_TRUE(i.ProxyServer.isEmpty() && i.ProxyPassword.isEmpty() && i.SndAllDone.isEmpty());
     EXPECT_TRUE(i.POP3.HostName.isEmpty());
     EXPECT_EQ(i.POP3.Port, "110");
-    EXPECT_TRUE(i.POP3.DeleteMails);
+    EXPECT_FALSE(i.POP3.DeleteMails); // deleting mail on the server is chosen, never the default
 
     EXPECT_EQ(settings.ReportSettings.URL, "https://www.velmara.de/");
     EXPECT_FALSE(settings.ReportSettings.IsHTML);
@@ -197,7 +197,7 @@ const StoredCase kStoredCases[] = {
     {"Pop3PortNotANumber", "Internet Settings", "Port", "abc", pop3Port, "110"},
     {"Pop3PortEmpty", "Internet Settings", "Port", "", pop3Port, "110"},
     {"Pop3PortSet", "Internet Settings", "Port", "995", pop3Port, "995"},
-    {"DeleteMailsYes", "Internet Settings", "DeleteMails", "yes", deleteMails, "true"},
+    {"DeleteMailsYes", "Internet Settings", "DeleteMails", "yes", deleteMails, "false"}, // not a flag: the default
     {"DeleteMailsZero", "Internet Settings", "DeleteMails", "0", deleteMails, "false"},
     {"BackupTypeTooHigh", "Options", "BackupType", "5", backupType, "2"},
     {"BackupTypeNegative", "Options", "BackupType", "-1", backupType, "2"},

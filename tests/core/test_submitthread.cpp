@@ -171,6 +171,7 @@ struct StepCase
     int code;
     QString statusText;
     QString answerHas; // empty: the program's own page for the code
+    QString reason;    // what the user is told beside the status
 };
 
 class SubmitThreadSteps : public SubmitThreadTest, public ::testing::WithParamInterface<StepCase>
@@ -190,6 +191,7 @@ TEST_P(SubmitThreadSteps, EndsWithCodeStatusAndAnswer)
     EXPECT_EQ(r.Code, c.code);
     EXPECT_EQ(out.code, c.code);
     EXPECT_EQ(r.StatusText, c.statusText);
+    EXPECT_EQ(r.Reason, c.reason);
     if (c.answerHas.isEmpty())
         EXPECT_EQ(r.Answer, TSearchEngineSubmitThread::OwnAnswerPage(c.code, kPageUrl));
     else
@@ -204,20 +206,26 @@ TEST_P(SubmitThreadSteps, EndsWithCodeStatusAndAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, SubmitThreadSteps,
-    ::testing::Values(StepCase{"ok", QStringLiteral("/status/200"), 5, 200, QStringLiteral("OK"), QStringLiteral("status 200")},
-                      StepCase{"emptyBody", QStringLiteral("/empty"), 5, 200, QStringLiteral("OK"), QString()},
+    ::testing::Values(StepCase{"ok", QStringLiteral("/status/200"), 5, 200, QStringLiteral("OK"), QStringLiteral("status 200"), QString()},
+                      StepCase{"emptyBody", QStringLiteral("/empty"), 5, 200, QStringLiteral("OK"), QString(), QString()},
                       StepCase{"redirectChain", QStringLiteral("/redirect/3"), 5, 200, QStringLiteral("OK"),
-                               QStringLiteral("final")},
+                               QStringLiteral("final"), QString()},
                       StepCase{"redirectWithoutTarget", QStringLiteral("/status/302"), 5, 302,
-                               QStringLiteral("Moved Temporarily"), QStringLiteral("status 302")},
+                               QStringLiteral("Moved Temporarily"), QStringLiteral("status 302"), QString()},
                       StepCase{"reasonPhrase", QStringLiteral("/status/299?reason=Fast%20OK"), 5, 299,
-                               QStringLiteral("Fast OK"), QStringLiteral("status 299")},
-                      StepCase{"serverError", QStringLiteral("/status/500"), 5, 404, QStringLiteral("Not Found"), QString()},
-                      StepCase{"clientError", QStringLiteral("/status/403"), 5, 404, QStringLiteral("Not Found"), QString()},
-                      StepCase{"droppedConnection", QStringLiteral("/drop"), 5, 404, QStringLiteral("Not Found"), QString()},
-                      StepCase{"noAnswerTimesOut", QStringLiteral("/hang"), 1, 404, QStringLiteral("Not Found"), QString()},
-                      StepCase{"refused", QString(), 5, 404, QStringLiteral("Not Found"), QString()},
-                      StepCase{"endlessRedirects", QStringLiteral("/loop"), 5, 404, QStringLiteral("Not Found"), QString()}),
+                               QStringLiteral("Fast OK"), QStringLiteral("status 299"), QString()},
+                      StepCase{"serverError", QStringLiteral("/status/500"), 5, 404, QStringLiteral("Not Found"), QString(),
+                               QStringLiteral("HTTP 500")},
+                      StepCase{"clientError", QStringLiteral("/status/403"), 5, 404, QStringLiteral("Not Found"), QString(),
+                               QStringLiteral("HTTP 403")},
+                      StepCase{"droppedConnection", QStringLiteral("/drop"), 5, 404, QStringLiteral("Not Found"), QString(),
+                               QStringLiteral("Verbindung abgebrochen")},
+                      StepCase{"noAnswerTimesOut", QStringLiteral("/hang"), 1, 404, QStringLiteral("Not Found"), QString(),
+                               QStringLiteral("Zeitüberschreitung")},
+                      StepCase{"refused", QString(), 5, 404, QStringLiteral("Not Found"), QString(),
+                               QStringLiteral("Verbindung abgelehnt")},
+                      StepCase{"endlessRedirects", QStringLiteral("/loop"), 5, 404, QStringLiteral("Not Found"), QString(),
+                               QStringLiteral("Zu viele Weiterleitungen")}),
     [](const ::testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SubmitThreadTest, EveryRedirectHasItsProgressText)
@@ -341,8 +349,20 @@ TEST_F(SubmitThreadTest, ProxyGetsBasicAuthenticationAndTheTargetNever)
             EXPECT_TRUE(r.Answer.contains(QStringLiteral("VIA: 1.1 velmara-test-proxy")));
             EXPECT_TRUE(r.Answer.contains(QStringLiteral("PROXYAUTH: -")));
             EXPECT_TRUE(r.Answer.contains(QStringLiteral("AUTH: -")));
+        } else {
+            EXPECT_EQ(r.Reason, QStringLiteral("HTTP 407")) << c.password;
         }
     }
+
+    // A proxy that does not answer is named as the reason, not the engine.
+    TInternetSettings s = settingsWith(5);
+    s.UserProxy = true;
+    s.ProxyServer = QStringLiteral("127.0.0.1");
+    const int port = closedPort();
+    s.ProxyPort = port;
+    const Outcome out = submit({url(QStringLiteral("/echo"))}, s);
+    EXPECT_EQ(out.reports.first().Code, 404);
+    EXPECT_EQ(out.reports.first().Reason, QStringLiteral("Proxy antwortet nicht (127.0.0.1:%1)").arg(port));
 }
 
 TEST_F(SubmitThreadTest, CancelEndsTheRunningRequestAndLeavesTheRestAt600)

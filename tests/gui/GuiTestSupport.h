@@ -5,6 +5,7 @@
 
 #include "common/DateTimeUtils.h"
 #include "common/SettingsLocation.h"
+#include "common/gui/QtTranslations.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -74,6 +75,7 @@ inline void GuiTestSupport::settleReturningUser(const QString &dataFolder)
         QApplication app(argc, argv);                                                                \
         QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));                            \
         QCoreApplication::setApplicationName(QStringLiteral("Velmara"));                             \
+        QtTranslations::installGerman();                                                             \
         GuiTestSupport::installMsgBoxRecorder();                                                     \
         TestClass test;                                                                              \
         return QTest::qExec(&test, argc, argv);                                                      \

@@ -338,10 +338,14 @@ private Q_SLOTS:
         QTRY_COMPARE(status(QStringLiteral("Alpha")), QStringLiteral("OK"));
         QVERIFY(m_form->runActive());
         QTest::mouseClick(results()->button("CancelSubmitToolBtn"), Qt::LeftButton);
-        waitForRun();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->runActive(), 60000);
+        // A cancelled run says so, and the cancelled engine says why it failed.
+        QCOMPARE(progress(), QStringLiteral("Eintragung abgebrochen!"));
         QVERIFY(!results()->cancelAction()->isEnabled());
         QCOMPARE(results()->resultLineCount(), 2);
         QVERIFY(status(QStringLiteral("Hanging")) != QStringLiteral("OK"));
+        QCOMPARE(lineNamed(results()->list(), QStringLiteral("Hanging"))->text(2), QStringLiteral("Abgebrochen"));
+        QCOMPARE(lineNamed(results()->list(), QStringLiteral("Alpha"))->text(2), QString());
         QCOMPARE(engine("Hanging")->LastSubmission, 0.0);
 
         // A window closed while its run goes on cancels the run and unlocks the main window.

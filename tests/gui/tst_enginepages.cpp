@@ -357,7 +357,7 @@ private Q_SLOTS:
         press("SpecialCatSelectBtn");
         QTRY_COMPARE(msgBoxes().shown.size(), 1);
         QCOMPARE(msgBoxes().shown.first().kind, int(mkError));
-        QVERIFY(msgBoxes().shown.first().text.startsWith(QStringLiteral("Der Suchbegriff konnten")));
+        QVERIFY(msgBoxes().shown.first().text.startsWith(QStringLiteral("Der Suchbegriff konnte ")));
     }
 
     void categoryChooser()

@@ -59,6 +59,12 @@ private:
         QCOMPARE(main.mnuCloseProject->isEnabled(), project);
         QCOMPARE(main.mnuFolderWindow->isEnabled(), project);
         QCOMPARE(main.statusPanel(1)->text(), project && changed ? QStringLiteral("ÄND") : QString());
+        // The title names the open project and marks its change.
+        const QString title = main.windowTitle();
+        QCOMPARE(title.startsWith(QStringLiteral("Velmara – ")), project);
+        QCOMPARE(title.endsWith(QStringLiteral(" *")), project && changed);
+        if (!project)
+            QCOMPARE(title, QStringLiteral("Velmara"));
     }
 
 private Q_SLOTS:
@@ -79,6 +85,7 @@ private Q_SLOTS:
         QVERIFY(main.editor());
         QCOMPARE(main.editor()->windowTitle(), QStringLiteral("Alpha"));
         expectEnabled(main, true, false);
+        QCOMPARE(main.windowTitle(), QStringLiteral("Velmara – Alpha"));
 
         main.editor()->setProjectChanged(true);
         expectEnabled(main, true, true);
@@ -97,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(main.CloseProject());
         QCOMPARE(msgBoxes().shown.last().buttons, int(mbYesNo));
         QCOMPARE(msgBoxes().shown.last().text,
-                 QStringLiteral("Das Projekt %1 wurde gändert. Möchten Sie die Änderungen speichern?").arg(path));
+                 QStringLiteral("Das Projekt %1 wurde geändert. Möchten Sie die Änderungen speichern?").arg(path));
         QVERIFY(!main.editor());
         expectEnabled(main, false, false);
         QCOMPARE(main.recentFiles().entries().first().FileName, path);

@@ -336,7 +336,7 @@ void TSearchEnginesPage::autoCategory()
             QString(), mkInformation, mbOK);
     } else {
         WMsgBox(QStringLiteral(
-                    "Der Suchbegriff konnten in den Kategorien der gewählten Suchmaschinen nicht gefunden "
+                    "Der Suchbegriff konnte in den Kategorien der gewählten Suchmaschinen nicht gefunden "
                     "werden bzw. allen Suchmaschinen ist bereits eine Kategorie zugeordnet."),
             QString(), mkError, mbOK);
     }

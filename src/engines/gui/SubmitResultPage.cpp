@@ -19,7 +19,8 @@ namespace {
 enum Column
 {
     ColName = 0,
-    ColStatus = 1
+    ColStatus = 1,
+    ColReason = 2
 };
 
 } // namespace
@@ -35,7 +36,7 @@ TSubmitResultPage::TSubmitResultPage(QWidget *parent)
     m_toolBar->setObjectName(QStringLiteral("SubmitToolBar"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_list->setObjectName(QStringLiteral("SubmitResultLV"));
-    m_list->setHeaderLabels({ QStringLiteral("Suchmaschine"), QStringLiteral("Status") });
+    m_list->setHeaderLabels({ QStringLiteral("Suchmaschine"), QStringLiteral("Status"), QStringLiteral("Grund") });
     m_list->header()->resizeSection(ColName, 260);
     m_done->setObjectName(QStringLiteral("SearchEngineSubmitDoneLabel"));
     m_done->setFrameShape(QFrame::StyledPanel);
@@ -108,6 +109,13 @@ void TSubmitResultPage::addResultLine(const TEngineEntry &engine, const QString 
     line->setIcon(ColName, EngineImages::flag(EngineSelection::imageIndexFor(engine)));
     line->setText(ColName, engine.Name);
     line->setText(ColStatus, status);
+    // The failures' real reasons beside the status the summaries count.
+    QStringList reasons;
+    for (const TSubmitReport &r : engine.Reports) {
+        if (r.Code != 200 && !r.Reason.isEmpty() && !reasons.contains(r.Reason))
+            reasons << r.Reason;
+    }
+    line->setText(ColReason, reasons.join(QStringLiteral(", ")));
     m_list->addTopLevelItem(line);
     updateDoneLabel();
 }

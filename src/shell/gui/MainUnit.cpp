@@ -32,6 +32,8 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDate>
+#include <QLocale>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -388,6 +390,21 @@ void TMain::UpdateCommandStates()
         // Without a project window no project is changed: the marker stays empty.
         statusPanel(1)->clear();
     }
+    updateWindowTitle();
+}
+
+void TMain::updateWindowTitle()
+{
+    // The task bar and the window list name the open project and its change.
+    QString title = QLatin1String(kProductName);
+    if (m_editor && hasProject()) {
+        const QString name = fieldText(m_folderWindow->project()->ProjectName);
+        if (!name.isEmpty())
+            title += QStringLiteral(" – ") + name;
+        if (mnuSaveProject->isEnabled())
+            title += QStringLiteral(" *");
+    }
+    setWindowTitle(title);
 }
 
 void TMain::EnableProjectCommands(bool enabled)
@@ -655,13 +672,22 @@ void TMain::destroyObjects()
     Scheduler.reset();
 }
 
+// The compiler's "Dec 16 2026" as a German date: "16. Dezember 2026".
+QString TMain::buildDateText()
+{
+    const QString text = QString::fromLatin1(__DATE__).simplified();
+    const QDate date = QLocale::c().toDate(text, QStringLiteral("MMM d yyyy"));
+    return date.isValid() ? QLocale(QLocale::German, QLocale::Germany).toString(date, QStringLiteral("d. MMMM yyyy"))
+                          : text;
+}
+
 void TMain::showAbout()
 {
     const QString text = QStringLiteral(
         "<p><b>%1</b><br>Version %2<br>vom %3</p>"
         "<p><a href=\"%4\">%4</a><br><a href=\"mailto:support@velmara.de\">support@velmara.de</a></p>"
         "<p>System: %5 %6<br>Kernel: %7<br>Computer: %8<br>Qt %9</p>")
-        .arg(QLatin1String(kProductName), QLatin1String(kProgramVersion), QStringLiteral(__DATE__), productWebSite(),
+        .arg(QLatin1String(kProductName), QLatin1String(kProgramVersion), buildDateText(), productWebSite(),
              QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture(), QSysInfo::kernelVersion(),
              QSysInfo::machineHostName().isEmpty() ? QStringLiteral("n/a") : QSysInfo::machineHostName(),
              QLatin1String(qVersion()));
@@ -675,7 +701,7 @@ void TMain::showAbout()
 bool TMain::askToSaveChanges(bool withCancel)
 {
     const QString path = hasProject() ? m_folderWindow->project()->projectFilePath() : QString();
-    const int answer = WMsgBox(QStringLiteral("Das Projekt %1 wurde gändert. Möchten Sie die Änderungen speichern?").arg(path),
+    const int answer = WMsgBox(QStringLiteral("Das Projekt %1 wurde geändert. Möchten Sie die Änderungen speichern?").arg(path),
                                QStringLiteral("Velmara"), mkQuestion, withCancel ? mbYesNoCancel : mbYesNo);
     if (answer == mrCancel)
         return false;
@@ -810,7 +836,6 @@ bool TMain::NewProject()
         createEditor();
         m_editor->refreshLists();
         m_editor->setManualStateText(QStringLiteral("Keine Eintragung erfolgt"));
-        setWindowTitle(QLatin1String(kProductName));
         mnuFolderWindow->setChecked(false);
         ToggleFolderWindow(true);
         m_folderWindow->expandAll();
@@ -969,7 +994,6 @@ void TMain::closeProjectQuietly()
     EnableProjectCommands(false);
     mnuFolderWindow->setChecked(false);
     UpdateCommandStates();
-    setWindowTitle(QLatin1String(kProductName));
 }
 
 void TMain::ToggleFolderWindow(bool byUser)

@@ -60,6 +60,9 @@ public:
     void AddToRecentFiles(const QString &path);
     void ShowHelp(int context);
 
+    // The day the program was built, as a German date.
+    static QString buildDateText();
+
     // A project window for record, talking back to this window through its signals.
     TEditFilesForm *newProjectWindow(TProjectSettings *record);
 
@@ -168,6 +171,7 @@ private:
     void createEditor();
     TProjectWindowContext projectWindowContext();
     void lockForRun(bool locked);
+    void updateWindowTitle();
     void placeEditor();
     void openRecentEntry(const QString &path);
     // The scheduler: created with the other objects, its status panel, "Planer öffnen...".

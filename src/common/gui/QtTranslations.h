@@ -1,0 +1,8 @@
+#pragma once
+
+// Qt's own texts (file dialogs, standard buttons, the text fields' context
+// menu) in German, like the rest of the program. Call once the application
+// object exists, before the first window.
+namespace QtTranslations {
+void installGerman();
+}
