@@ -640,6 +640,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmara"));
+    QtTranslations::installGerman();
     GuiTestSupport::installMsgBoxRecorder();
 
     // NetworkManager and logind only on a private bus this test starts.
