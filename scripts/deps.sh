@@ -5,7 +5,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimed
     libqscintilla2-qt6-dev libgumbo-dev libgmime-3.0-dev libzip-dev libsodium-dev libcurl4-openssl-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth imagemagick fonts-dejavu-core python3
     python3-pyftpdlib ca-certificates curl zip unzip qt6-translations-l10n minify bc
-    desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin lintian dpkg-dev bash-completion)
+    desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin lintian dpkg-dev bash-completion
+    dbus-daemon python3-dbusmock)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

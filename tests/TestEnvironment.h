@@ -8,7 +8,7 @@
 
 // Every test program starts from the same environment, whatever the machine
 // or the caller set: its own home and XDG folders, one locale, one time zone
-// and no proxy variables (a test that wants one sets it itself).
+// no proxy variables (a test that wants one sets it itself) and no message bus.
 namespace TestEnvironment {
 
 inline void setUp(const QString &home)
@@ -26,6 +26,10 @@ inline void setUp(const QString &home)
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/run")).toUtf8());
+    // The scheduler speaks to NetworkManager and logind: no test may reach the
+    // machine's own. A test that needs them starts a private bus and mocks.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/velmara-test-no-bus");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmara-test-no-bus");
 }
 
 } // namespace TestEnvironment

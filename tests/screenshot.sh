@@ -18,6 +18,7 @@ shoot() { # name settle-seconds [conf]
     [ -n "${3:-}" ] && printf '%s\n' "$3" > "$work/home/config/Velmara/1.0.conf"
     cat > "$work/run.sh" <<RUN
 export XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_RUNTIME_DIR=$work/home/run
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/velmara-screenshot DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velmara-screenshot
 "$bin/velmara" & pid=\$!
 sleep $wait
 import -window root "$out/$name.png"
@@ -74,3 +75,8 @@ done
 RUN
 xvfb-run -a -s "-screen 0 1280x900x24" bash "$work/run.sh"
 echo "$out/installed-from-desktop-entry.png"
+
+# The "Planer" with waiting, done and failed rows, its two dialogs and "Verbindungsaufbau"
+# (NetworkManager played by dbusmock on a private bus the test starts).
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_scheduler" screenshots > /dev/null
+for n in planer planer-entry planer-connection verbindungsaufbau; do echo "$out/$n.png"; done

@@ -29,6 +29,10 @@
 #include "engines/gui/SubmitResultPage.h"
 #include "shell/gui/InternetOptionsDlg.h"
 #include "shell/gui/ProgramOptionsDlg.h"
+#include "projects/ProjectFileLock.h"
+#include "scheduler/SchedulerClassUnit.h"
+#include "scheduler/gui/SchedulerFormUnit.h"
+#include "shell/gui/MainSchedulerHost.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -125,6 +129,7 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
     }
 
     MetaTags = std::make_unique<TMetaTagsClass>();
+    createScheduler();
 
     // The folder window lives from start to end, docked left and hidden.
     m_folderWindow = new TProjectFilesForm(this, Settings.get());
@@ -552,6 +557,7 @@ void TMain::firstShow()
     m_recent.ReadFromRegistry(*Settings);
     rebuildRecentMenu();
     m_placement->Restore(false);
+    Scheduler->SetActive(Settings->ProgramSettings.SchedulerEnabled);
     if (m_splash)
         m_splash->closeWhenReady();
     delete m_splash;
@@ -662,7 +668,8 @@ void TMain::changeEvent(QEvent *event)
 void TMain::closeEvent(QCloseEvent *event)
 {
     // A disabled "Datei" menu means a long operation runs: no closing now.
-    if (!m_fileMenu->menuAction()->isEnabled()) {
+    // Nor while a scheduled run goes on.
+    if (!m_fileMenu->menuAction()->isEnabled() || (Scheduler && Scheduler->ticking())) {
         event->ignore();
         return;
     }
@@ -684,6 +691,7 @@ void TMain::destroyObjects()
         return;
     m_destroyed = true;
     m_destroying = true;
+    Scheduler->SetActive(false);
     HelpWindow::closeAll();
     if (m_tray)
         m_tray->hide();
@@ -701,6 +709,8 @@ void TMain::destroyObjects()
     m_recent.RemoveAll();
     if (m_folderWindow && m_folderWindow->project())
         Project->CloseProject(m_folderWindow->tree());
+    m_projectLock.reset();
+    Scheduler.reset();
 }
 
 // The compiler's "Dec 16 2026" as a German date: "16. Dezember 2026".
@@ -920,6 +930,8 @@ bool TMain::OpenProjectFile(const QString &path, bool quiet)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = Project->LoadProject(std::move(record), m_folderWindow->tree(), quiet ? nullptr : m_folderWindow);
     if (ok) {
+        m_projectLock = std::make_unique<TProjectFileLock>(path);
+        m_projectLock->tryLock();
         createEditor();
         m_editor->dropChangeMarks();
         ProjectEngineState::applyToEngines(*m_folderWindow->project(), *Engines);
@@ -1018,6 +1030,7 @@ void TMain::closeProjectQuietly()
         setCentralWidget(clientArea);
     }
     Project->CloseProject(m_folderWindow->tree());
+    m_projectLock.reset();
     m_folderWindow->resetAfterClose();
     EnableProjectCommands(false);
     mnuFolderWindow->setChecked(false);
@@ -1069,4 +1082,36 @@ void TMain::ToggleAllFolders()
 TEditFilesForm *TMain::editor() const
 {
     return m_editor.data();
+}
+
+void TMain::createScheduler()
+{
+    auto *panel = new QLabel(this);
+    panel->setObjectName(QStringLiteral("StatusPanel3"));
+    panel->setMinimumWidth(80);
+    panel->setAlignment(Qt::AlignCenter);
+    m_statusPanels.append(panel);
+    statusBar()->addPermanentWidget(panel);
+    m_schedulerHost = std::make_unique<TMainSchedulerHost>(*this);
+    Scheduler = std::make_unique<TSchedulerClass>(*Settings, *m_schedulerHost);
+    mnuScheduler->setEnabled(true);
+    connect(mnuScheduler, &QAction::triggered, this, &TMain::openScheduler);
+}
+
+void TMain::openScheduler()
+{
+    Scheduler->SetActive(false);
+    {
+        TSchedulerForm form(*Settings, *Scheduler->RAS, this);
+        form.projectOpen = [this] { return hasProject(); };
+        form.setSchedulerRunning(Settings->ProgramSettings.SchedulerEnabled);
+        auto *placement = new TRePosApp(&form);
+        placement->setInifileName(QStringLiteral("Software\\Velmara\\1.0"));
+        placement->setSectionName(QStringLiteral("SchedulerWindowPosition"));
+        placement->setAllowMaximized(true);
+        placement->Restore(false);
+        form.exec();
+        placement->Save(false);
+    }
+    Scheduler->Reload();
 }

@@ -26,6 +26,9 @@ class TProjectFilesForm;
 struct TProjectSettings;
 class TRePosApp;
 class TRegistrySettings;
+class TMainSchedulerHost;
+class TProjectFileLock;
+class TSchedulerClass;
 
 // The main window: composition root and the program's only top-level window.
 // It owns the program-wide objects and carries the commands, the menu bar,
@@ -47,6 +50,7 @@ public:
     std::unique_ptr<TRegistrySettings> Settings;
     std::unique_ptr<TEnginesClass> Engines;
     std::unique_ptr<TMetaTagsClass> MetaTags;
+    std::unique_ptr<TSchedulerClass> Scheduler;
 
     // Shows text in the first status panel; empty shows "Bereit.".
     void SetStatusText(const QString &text);
@@ -170,6 +174,9 @@ private:
     void updateWindowTitle();
     void placeEditor();
     void openRecentEntry(const QString &path);
+    // The scheduler: created with the other objects, its status panel, "Planer öffnen...".
+    void createScheduler();
+    void openScheduler();
 
     bool m_loadFailed = false;
     bool m_firstShow = true;
@@ -191,4 +198,7 @@ private:
     // What a run disabled, with the state to restore.
     QList<QPair<QPointer<QObject>, bool>> m_runLocked;
     bool m_foldersCollapsed = false;
+    std::unique_ptr<TMainSchedulerHost> m_schedulerHost;
+    // Another Velmara process (a scheduled command-line run) leaves an open project alone.
+    std::unique_ptr<TProjectFileLock> m_projectLock;
 };
