@@ -3,6 +3,8 @@
 # engine database (a returning user: no notice, no assistant). Prints the
 # median of several starts; the goal is under a second.
 set -euo pipefail
+# Never the machine's own logind or NetworkManager: the program finds no bus at all.
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/velmara-no-bus DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velmara-no-bus
 bin=${1:-$(dirname "$0")/../build/bin}
 runs=${RUNS:-7}
 work=$(mktemp -d)

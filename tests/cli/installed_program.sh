@@ -6,6 +6,8 @@
 # failure. Used by test_install.sh and test_deb.sh, which pass:
 #   PREFIX VERSION REFERENCE_DUMP HIDDEN_FOLDER...
 set -u
+# Never the machine's own logind or NetworkManager: the program finds no bus at all.
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/velmara-no-bus DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velmara-no-bus
 prefix=$1 version=$2 reference=$3
 shift 3
 fail=0

@@ -2,6 +2,8 @@
 # Start-up of the real program: a database that cannot be read ends it with
 # exit code 1 after its box; a second instance reports and ends with 0.
 set -u
+# Never the machine's own logind or NetworkManager: the program finds no bus at all.
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/velmara-no-bus DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velmara-no-bus
 bin=$1
 work=$(mktemp -d)
 first= a= b=
