@@ -343,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DecodeCase{"auml", QStringLiteral("K&auml;se"), QStringLiteral("K\u00E4se")},
                       DecodeCase{"case_matters", QStringLiteral("&Auml;&AUML;"), QStringLiteral("\u00C4&AUML;")},
                       DecodeCase{"numeric_stays", QStringLiteral("&#228;"), QStringLiteral("&#228;")},
-                      DecodeCase{"quot_stays", QStringLiteral("&quot;x&quot;"), QStringLiteral("&quot;x&quot;")},
+                      // The writer turns a quote into &quot;, so the reader turns it back.
+                      DecodeCase{"quot_decoded", QStringLiteral("&quot;x&quot;"), QStringLiteral("\"x\"")},
                       DecodeCase{"at_and_t", QStringLiteral("AT&T;"), QStringLiteral("AT&T;")},
                       DecodeCase{"lone_ampersand", QStringLiteral("a & b"), QStringLiteral("a & b")},
                       DecodeCase{"one_pass", QStringLiteral("&amp;lt;"), QStringLiteral("&lt;")},
@@ -410,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"no_head", {}, {{"description", "D"}, {"keywords", "K"}}, ""},
         FixtureCase{"doctype", {}, {{"description", "D"}}, ""},
         FixtureCase{"script", {{"robots", "all"}}, {{"robots", "noindex"}}, ""},
-        FixtureCase{"entities", {{"description", "K\u00E4se &#228; &quot;x&quot; AT&T; a & b"}},
+        FixtureCase{"entities", {{"description", "K\u00E4se &#228; \"x\" AT&T; a & b"}},
                     {{"keywords", "k"}}, ""},
         // The longer name is found first when reading; writing in catalogue order sorts it out.
         FixtureCase{"dc_description", {{"DC.Description", "dc"}, {"description", "dc"}},
