@@ -217,7 +217,8 @@ Qt::ItemFlags TMetaEditModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // The names stand fixed beside the values; only values are selected.
+    return index.column() == 0 ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 void TMetaEditModel::sort(int column, Qt::SortOrder order)

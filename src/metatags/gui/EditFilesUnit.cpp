@@ -9,6 +9,7 @@
 #include "engines/gui/SearchEnginePropertiesDlg.h"
 #include "engines/gui/SearchEnginesPage.h"
 #include "engines/gui/SubmitResultPage.h"
+#include "metatags/gui/MetaEditPage.h"
 #include "projects/ProjectClass.h"
 #include "shell/RegistrySettingsUnit.h"
 #include "shell/gui/MainUnit.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -34,9 +36,6 @@ enum Page
     SubmitPage = 2,
     ManualPage = 3
 };
-
-const QString kHtmlChangedQuestion
-    = QStringLiteral("HTML-Dateien wurden geändert. Möchten Sie die Änderungen speichern?");
 
 } // namespace
 
@@ -104,6 +103,7 @@ TEditFilesForm::TEditFilesForm(TMain *main, TProjectSettings *project)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
+    buildMetaPage();
 
     m_searchPage->projectCountry = [this] { return fieldText(m_project->Land); };
     m_searchPage->setStatusText = [this](const QString &text) { m_main->SetStatusText(text); };
@@ -201,10 +201,38 @@ void TEditFilesForm::refreshLists()
 
 void TEditFilesForm::setManualStateText(const QString &text) { m_manualPage->setStateText(text); }
 
+void TEditFilesForm::buildMetaPage()
+{
+    m_metaEditPage = new TMetaEditPage(*m_main->MetaTags, m_metaPage);
+    auto *layout = new QVBoxLayout(m_metaPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_metaEditPage);
+    TMain *main = m_main;
+    m_metaEditPage->lockUserInterface = [main](bool locked) { main->LockUserInterface(locked); };
+    m_metaEditPage->setStatusText = [main](const QString &text) { main->SetStatusText(text); };
+    m_metaEditPage->backupSettings = [main] {
+        return qMakePair(main->Settings->ProgramSettings.BackupType, main->Settings->ProgramSettings.BackupFileExt);
+    };
+    connect(m_metaEditPage, &TMetaEditPage::modifiedChanged, this, [this](bool modified) {
+        m_htmlChanged = modified;
+        m_main->UpdateCommandStates();
+    });
+    // Ctrl+PgUp and Ctrl+PgDn step through the pages.
+    for (const auto &[key, step] : { std::pair { Qt::Key_PageUp, -1 }, std::pair { Qt::Key_PageDown, 1 } }) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            const int n = m_pages->count();
+            m_pages->setCurrentIndex((m_pages->currentIndex() + step + n) % n);
+        });
+    }
+}
+
 bool TEditFilesForm::saveChangedHtmlFiles()
 {
-    // The META page holds no files yet, so nothing can be left unsaved.
-    return !m_htmlChanged;
+    const bool saved = m_metaEditPage->saveChangedFiles();
+    m_htmlChanged = m_metaEditPage->isModified();
+    return saved;
 }
 
 TSelectedSearchEnginesArray TEditFilesForm::SaveAutoState() const
@@ -410,11 +438,12 @@ bool TEditFilesForm::metaPageActive() const { return m_pages->currentIndex() == 
 
 void TEditFilesForm::pageChanged(int index)
 {
-    if (m_lastPage == MetaPage && index != MetaPage && m_htmlChanged) {
-        if (WMsgBox(kHtmlChangedQuestion, QString(), mkConfirmation, mbYesNo) == mrYes)
-            saveChangedHtmlFiles();
-        m_htmlChanged = false;
-        m_main->UpdateCommandStates();
+    if (m_lastPage == MetaPage && index != MetaPage && m_metaEditPage->isModified()
+        && !m_metaEditPage->askToSave()) {
+        // Abbrechen, or a save that did not get through: the changes stay on the META page.
+        const QSignalBlocker block(m_pages);
+        m_pages->setCurrentIndex(MetaPage);
+        return;
     }
     if ((m_lastPage == MetaPage) != (index == MetaPage))
         Q_EMIT metaPageActiveChanged(index == MetaPage);

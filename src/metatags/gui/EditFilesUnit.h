@@ -15,6 +15,7 @@ class QAction;
 class QTabWidget;
 class TMain;
 class TManualEnginesPage;
+class TMetaEditPage;
 class TSearchEnginesPage;
 class TSubmitResultPage;
 struct TEngineEntry;
@@ -86,6 +87,7 @@ public:
 
     QTabWidget *pages() const { return m_pages; }
     QWidget *metaPage() const { return m_metaPage; }
+    TMetaEditPage *metaEditPage() const { return m_metaEditPage; }
     TSearchEnginesPage *searchEnginesPage() const { return m_searchPage; }
     TSubmitResultPage *resultPage() const { return m_resultPage; }
     TManualEnginesPage *manualPage() const { return m_manualPage; }
@@ -107,6 +109,7 @@ Q_SIGNALS:
 private:
     friend class TEditFilesRunView;
 
+    void buildMetaPage();
     void bindActions();
     void unbindActions();
     void pageChanged(int index);
@@ -125,6 +128,7 @@ private:
 
     QTabWidget *m_pages;
     QWidget *m_metaPage;
+    TMetaEditPage *m_metaEditPage = nullptr;
     TSearchEnginesPage *m_searchPage;
     TSubmitResultPage *m_resultPage;
     TManualEnginesPage *m_manualPage;

@@ -8,6 +8,7 @@
 #include "engines/Engines.h"
 #include "metatags/MetaTagsClassUnit.h"
 #include "metatags/gui/EditFilesUnit.h"
+#include "metatags/gui/MetaEditPage.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
 #include "shell/HelpTopics.h"
@@ -153,6 +154,7 @@ void TMain::createActions()
     mnuNewProject = make(QStringLiteral("Neues Projekt..."), "mnuNewProject");
     mnuOpenProject = make(QStringLiteral("Projekt öffnen..."), "mnuOpenProject");
     mnuSaveProject = make(QStringLiteral("Projekt speichern"), "mnuSaveProject", false);
+    mnuSaveProject->setShortcut(QKeySequence::Save);
     mnuSaveProjectAs = make(QStringLiteral("Projekt speichern unter..."), "mnuSaveProjectAs", false);
     mnuCloseProject = make(QStringLiteral("Projekt schließen"), "mnuCloseProject", false);
     mnuSaveHtmlFiles = make(QStringLiteral("Geänderte HTML-Dateien speichern"), "mnuSaveHtmlFiles", false);
@@ -682,6 +684,19 @@ void TMain::createEditor()
     // The run locks menus and toolbar itself and leaves the window usable for "cancel".
     connect(m_editor, &TEditFilesForm::metaPageActiveChanged, m_folderWindow, &TProjectFilesForm::setTreeEnabled);
     connect(m_editor, &TEditFilesForm::projectSettingsRequested, this, &TMain::editProjectSettings);
+    // The META page: the folder window's files, and its question before another folder is shown.
+    const auto showHtmlFiles = [this](const QStringList &files) {
+        if (m_editor && hasProject())
+            m_editor->metaEditPage()->showFiles(
+                files, m_folderWindow->project()->isFtpFolder() ? &m_folderWindow->ftp() : nullptr);
+    };
+    connect(m_folderWindow, &TProjectFilesForm::htmlFilesChosen, m_editor, showHtmlFiles);
+    connect(m_folderWindow, &TProjectFilesForm::htmlFilesChanged, m_editor, [this, showHtmlFiles](const QStringList &files) {
+        // Typed values are not thrown away for a change on disk.
+        if (m_editor && !m_editor->metaEditPage()->isModified())
+            showHtmlFiles(files);
+    });
+    m_folderWindow->setLeaveFolderCheck([editor = m_editor] { return !editor || editor->metaEditPage()->askToSave(); });
     m_editor->setProfilesDialog([this](TEditFilesForm &form) {
         QStringList resultEngines;
         for (int i = 0; i < form.resultPage()->resultLineCount(); ++i)
