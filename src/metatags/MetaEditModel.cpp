@@ -43,22 +43,38 @@ void TMetaEditModel::clear()
 
 void TMetaEditModel::rebuildColumns()
 {
+    const bool wasModified = isModified();
     beginResetModel();
     m_shown.clear();
     for (int i = 0; i < m_catalogue.Count(); ++i) {
         if (m_catalogue.Entry(i).Shown)
             m_shown.append(i);
     }
-    // Names, flags and order of the records follow the catalogue.
-    for (int r = 0; r < m_files.size(); ++r) {
-        for (int i = 0; i < m_files[r].Tags.size() && i < m_catalogue.Count(); ++i) {
-            m_files[r].Tags[i].Name = m_catalogue.Entry(i).Name;
-            m_files[r].Tags[i].HttpEquiv = m_catalogue.Entry(i).HttpEquiv;
-            m_read[r][i].Name = m_catalogue.Entry(i).Name;
-            m_read[r][i].HttpEquiv = m_catalogue.Entry(i).HttpEquiv;
+    // Records follow the catalogue by name, so a reordered catalogue keeps every value in its place.
+    const auto realign = [this](const TMetaTagList &old) {
+        TMetaTagList list = m_catalogue.EmptyTagList();
+        QList<bool> used(old.size(), false);
+        for (TMetaTagInHTMLFile &t : list) {
+            for (qsizetype j = 0; j < old.size(); ++j) {
+                if (!used.at(j) && old.at(j).Name == t.Name) {
+                    used[j] = true;
+                    t.Content = old.at(j).Content;
+                    break;
+                }
+            }
         }
+        return list;
+    };
+    m_changedFiles = 0;
+    for (int r = 0; r < m_files.size(); ++r) {
+        m_files[r].Tags = realign(m_files.at(r).Tags);
+        m_read[r] = realign(m_read.at(r));
+        m_changed[r] = computeChanged(r);
+        m_changedFiles += m_changed.at(r) ? 1 : 0;
     }
     endResetModel();
+    if (wasModified != isModified())
+        Q_EMIT modifiedChanged(isModified());
 }
 
 int TMetaEditModel::rowCount(const QModelIndex &parent) const

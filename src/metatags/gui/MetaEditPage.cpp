@@ -402,20 +402,31 @@ bool TMetaEditPage::askToSave()
     return false;
 }
 
-bool TMetaEditPage::catalogueChanged(bool reread)
+bool TMetaEditPage::applyCatalogue(const QList<TMetaTagEntry> &entries, bool reread)
 {
-    if (!reread) {
-        m_model->rebuildColumns();
-        fitColumns();
-        updateButtons();
-        return true;
-    }
-    if (!askToSave())
+    reread = reread && m_model->fileCount() > 0;
+    // Changed values belong to the catalogue they were read with: they are saved first.
+    if (reread && !askToSave())
         return false;
     QStringList names;
     for (const TMetaFile &f : m_model->files())
         names << f.Name;
-    return showFiles(names, m_ftp);
+    FtpClient *ftp = m_ftp;
+    if (reread)
+        m_model->clear();
+    m_catalogue.Clear();
+    for (const TMetaTagEntry &e : entries)
+        m_catalogue.Add(e);
+    // Sorted now, as saving sorts: the grid is rebuilt on the final order.
+    m_catalogue.SortByName();
+    m_model->rebuildColumns();
+    m_catalogue.SaveToFile();
+    if (reread)
+        return showFiles(names, ftp);
+    fitColumns();
+    updateButtons();
+    showDescription();
+    return true;
 }
 
 // ---------------------------------------------------------------- selection and buttons

@@ -52,10 +52,11 @@ public:
     // Writes the changed files; true when nothing is left unsaved.
     bool saveChangedFiles();
     bool isModified() const;
-    // After the catalogue changed: rebuilds the columns, or reads the files
-    // again when names or entries changed (after the save question). False
-    // when the user stayed with unsaved changes.
-    bool catalogueChanged(bool reread);
+    // Replaces the catalogue by entries and saves it, then rebuilds the
+    // columns, or with reread reads the files again (after the save
+    // question, with the catalogue they were read with). False when the user
+    // stayed with unsaved changes; the catalogue is then left as it was.
+    bool applyCatalogue(const QList<TMetaTagEntry> &entries, bool reread);
 
     TMetaEditModel *model() const { return m_model; }
     QTableView *grid() const { return m_grid; }

@@ -9,6 +9,7 @@
 #include "metatags/MetaTagsClassUnit.h"
 #include "metatags/gui/EditFilesUnit.h"
 #include "metatags/gui/MetaEditPage.h"
+#include "metatags/gui/MetaTagsDlg.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
 #include "shell/HelpTopics.h"
@@ -697,6 +698,13 @@ void TMain::createEditor()
             showHtmlFiles(files);
     });
     m_folderWindow->setLeaveFolderCheck([editor = m_editor] { return !editor || editor->metaEditPage()->askToSave(); });
+    connect(m_editor, &TEditFilesForm::metaCatalogueRequested, this, [this] {
+        TMetaTagsDlg dlg(this);
+        for (const TMetaTagEntry &e : MetaTags->Entries())
+            dlg.addEntry(e);
+        if (dlg.exec() == QDialog::Accepted && m_editor)
+            m_editor->metaEditPage()->applyCatalogue(dlg.entries(), dlg.needsReread());
+    });
     m_editor->setProfilesDialog([this](TEditFilesForm &form) {
         QStringList resultEngines;
         for (int i = 0; i < form.resultPage()->resultLineCount(); ++i)
