@@ -3,6 +3,7 @@
 #include "FtpTestServer.h"
 #include "TestSupport.h"
 
+#include "metatags/MetaCatalogueRules.h"
 #include "metatags/MetaEditModel.h"
 #include "metatags/MetaSaveRun.h"
 #include "metatags/MetaSearch.h"
@@ -324,6 +325,68 @@ TEST(MetaValues, DateSeparatorComesFromTheLocale)
     EXPECT_EQ(*DateMask::format(QStringLiteral("dd/mm/yyyy"), at, QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("05.06.2008"));
     EXPECT_EQ(DateMask::format(QStringLiteral("dd/mm/yyyy"), at, QLocale::c())->size(), 10);
+}
+
+// ---------------------------------------------------------------- catalogue dialog rules
+
+TEST(MetaCatalogue, NamesDescriptionsAndItemsThatCannotBeStoredAreRefused)
+{
+    using namespace MetaCatalogueRules;
+    struct Case { QString name; bool ok; };
+    const QStringList others{QStringLiteral("robots"), QStringLiteral("Author")};
+    for (const Case &c : {Case{"description", true}, Case{"DC.Description", true}, Case{QString(299, QLatin1Char('n')), true},
+                          Case{QString(300, QLatin1Char('n')), false}, Case{"", false}, Case{"a\"b", false},
+                          Case{"a<b", false}, Case{"a>b", false}, Case{"a\tb", false}, Case{"ROBOTS", false},
+                          Case{"author", false}, Case{QStringLiteral("\u20AC-Preis"), true},
+                          Case{QStringLiteral("\u4E2D"), false}}) {
+        EXPECT_EQ(nameProblem(c.name, others).isEmpty(), c.ok) << c.name.toStdString();
+    }
+    // 299 bytes of CP1252: the euro sign is one byte there.
+    EXPECT_TRUE(descriptionProblem(QString(299, QChar(0x20AC))).isEmpty());
+    EXPECT_FALSE(descriptionProblem(QString(300, QLatin1Char('d'))).isEmpty());
+    EXPECT_FALSE(listItemProblem(QStringLiteral("a,b"), etMultiSelectList, QStringLiteral(",")).isEmpty());
+    EXPECT_TRUE(listItemProblem(QStringLiteral("a,b"), etPickList, QStringLiteral(",")).isEmpty());
+    EXPECT_TRUE(listItemProblem(QStringLiteral("a,b"), etMultiSelectList, QStringLiteral(";")).isEmpty());
+    EXPECT_FALSE(listItemProblem(QStringLiteral("a\nb"), etPickList, QString()).isEmpty());
+}
+
+TEST(MetaCatalogue, OptionsFollowTheEditType)
+{
+    using namespace MetaCatalogueRules;
+    EXPECT_EQ(editTypeLabels().size(), kMetaTagEditTypeCount);
+    EXPECT_EQ(defaultShownNames().size(), 17);
+    // Single line with abc to date: abc is the mask; to keywords: cleared.
+    EXPECT_EQ(optionsForType(etDateTime, QStringLiteral("abc")), QStringLiteral("abc"));
+    EXPECT_EQ(optionsSummary(etDateTime, QStringLiteral("abc")), QStringLiteral("abc"));
+    EXPECT_EQ(optionsForType(etKeywords, QStringLiteral("abc")), QString());
+    EXPECT_EQ(optionsSummary(etKeywords, QString()), QStringLiteral("Velmara"));
+    EXPECT_EQ(optionsForType(etDateTime, QString()), QString::fromLatin1(kDefaultDateTimeMask));
+    EXPECT_EQ(optionsSummary(etPickList, QStringLiteral("a\r\n")), QStringLiteral("festgelegt"));
+    EXPECT_EQ(optionsSummary(etFixedPickList, QString()), QStringLiteral("leer"));
+    EXPECT_EQ(optionsSummary(etSingleLine, QString()), QStringLiteral("leer"));
+    EXPECT_EQ(optionsSummary(etMultiLine, QStringLiteral("x")), QStringLiteral("x"));
+}
+
+TEST_F(PageTest, ReorderedCatalogueKeepsEveryValueInItsPlace)
+{
+    TMetaEditModel model(m_cat);
+    model.setFiles(readPages({{"a.html", page("A")}}));
+    model.setValue(0, 3, QStringLiteral("typed"));
+    // The same entries in another order, robots hidden now.
+    QList<TMetaTagEntry> entries = m_cat.Entries();
+    std::reverse(entries.begin(), entries.end());
+    entries[0].Shown = false;
+    m_cat.Clear();
+    for (const TMetaTagEntry &e : entries)
+        m_cat.Add(e);
+    model.rebuildColumns();
+    EXPECT_EQ(model.columnName(1), QStringLiteral("keywords"));
+    EXPECT_EQ(model.columnName(2), QStringLiteral("description"));
+    EXPECT_EQ(model.value(0, 2), QStringLiteral("A"));
+    EXPECT_EQ(model.file(0).Tags.at(0).Name, QStringLiteral("robots"));
+    EXPECT_EQ(model.file(0).Tags.at(0).Content, QStringLiteral("typed"));
+    EXPECT_EQ(model.file(0).Tags.at(2).Content, QStringLiteral("ed"));
+    EXPECT_TRUE(model.isModified());
 }
 
 // ---------------------------------------------------------------- save runs, local

@@ -8,6 +8,8 @@
 #include "metatags/gui/EditFilesUnit.h"
 #include "metatags/gui/MetaEditPage.h"
 #include "metatags/gui/MetaFindDialog.h"
+#include "metatags/gui/MetaTagOptionEditors.h"
+#include "metatags/gui/MetaTagsDlg.h"
 #include "metatags/gui/MetaTagsMultiEditDlg.h"
 #include "projects/ProjectClass.h"
 #include "projects/WebFolderModel.h"
@@ -19,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +29,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -184,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(meta->propertyEdit()->text(), main.MetaTags->FindByName(QStringLiteral("description"))->Description);
         bool edited = false;
         onNextModal<TMetaTagsMultiEditDlg>([&](TMetaTagsMultiEditDlg *dlg) {
-            QCOMPARE(QApplication::focusWidget(), dlg->firstControl());
+            QTRY_COMPARE(QApplication::focusWidget(), dlg->firstControl());
             QTest::keyClick(dlg->firstControl(), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(dlg->firstControl(), QStringLiteral("Neu \"zitiert\""));
             QTest::keyClick(dlg->firstControl(), Qt::Key_Return, Qt::ControlModifier);
@@ -248,6 +252,7 @@ private Q_SLOTS:
         TMetaEditModel *model = m_page->model();
         QCOMPARE(model->tagColumnCount(), 8);
         editWithKeys(0, 0, 1, 8, [](TMetaTagsMultiEditDlg *dlg) {
+            QVERIFY(QTest::qWaitForWindowActive(dlg));
             QCOMPARE(dlg->controlCount(), 8);
             QVERIFY(qobject_cast<QLineEdit *>(dlg->control(0)));
             QCOMPARE(qobject_cast<QLineEdit *>(dlg->control(0))->text(), QStringLiteral("s"));
@@ -262,7 +267,7 @@ private Q_SLOTS:
             QVERIFY(dlg->findChild<QToolButton *>(QStringLiteral("DateBtn6")));
             QVERIFY(qobject_cast<QPlainTextEdit *>(dlg->control(7)));
             // Enter moves on from a one-line control.
-            QCOMPARE(QApplication::focusWidget(), dlg->control(0));
+            QTRY_COMPARE(QApplication::focusWidget(), dlg->control(0));
             QTest::keyClick(dlg->control(0), Qt::Key_Return);
             QCOMPARE(QApplication::focusWidget(), dlg->control(1));
             dlg->accept();
@@ -357,6 +362,112 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i)
             m_page->action("FontBiggerBtn")->trigger();
         QCOMPARE(m_page->gridFontSize(), 25);
+    }
+
+    void catalogueDialogRefusesWhatCannotBeStored()
+    {
+        TMetaTagsDlg dlg;
+        for (const TMetaTagEntry &e : m_cat.Entries())
+            dlg.addEntry(e);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTableWidget *grid = dlg.grid();
+        QCOMPARE(grid->rowCount(), 8);
+        QCOMPARE(grid->item(2, TMetaTagsDlg::OptionsCol)->text(), QStringLiteral("festgelegt"));
+        QCOMPARE(grid->item(7, TMetaTagsDlg::OptionsCol)->text(), QStringLiteral("Velmara"));
+        QVERIFY(dlg.okButton()->isEnabled());
+
+        // A duplicate name, regardless of case, says why and keeps OK off.
+        grid->item(1, TMetaTagsDlg::NameCol)->setText(QStringLiteral("SINGLE"));
+        QVERIFY(!dlg.okButton()->isEnabled());
+        QVERIFY(dlg.problemLabel()->text().contains(QStringLiteral("gibt es schon")));
+        QVERIFY(!grid->item(1, TMetaTagsDlg::NameCol)->toolTip().isEmpty());
+        grid->item(1, TMetaTagsDlg::NameCol)->setText(QStringLiteral("a<b"));
+        QVERIFY(!dlg.okButton()->isEnabled());
+        grid->item(1, TMetaTagsDlg::NameCol)->setText(QStringLiteral("multi"));
+        QVERIFY(dlg.okButton()->isEnabled());
+
+        // Nothing shown: no OK; "Standard" shows the default names.
+        for (int r = 0; r < grid->rowCount(); ++r)
+            grid->item(r, TMetaTagsDlg::ShownCol)->setText(QStringLiteral("NEIN"));
+        QVERIFY(!dlg.okButton()->isEnabled());
+        grid->item(6, TMetaTagsDlg::NameCol)->setText(QStringLiteral("robots"));
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("DefaultBtn")), Qt::LeftButton);
+        QCOMPARE(grid->item(6, TMetaTagsDlg::ShownCol)->text(), QStringLiteral("JA"));
+        QCOMPARE(grid->item(0, TMetaTagsDlg::ShownCol)->text(), QStringLiteral("NEIN"));
+        QVERIFY(dlg.okButton()->isEnabled());
+        QVERIFY(dlg.needsReread()); // a name was edited
+
+        // Single line with abc to date: abc is the mask; to keywords: cleared, "Velmara".
+        grid->item(0, TMetaTagsDlg::TypeCol)->setText(QStringLiteral("Datum/Uhrzeit"));
+        QCOMPARE(grid->item(0, TMetaTagsDlg::OptionsCol)->text(), QStringLiteral("vorgabe"));
+        grid->item(0, TMetaTagsDlg::TypeCol)->setText(QStringLiteral("Keywords"));
+        QCOMPARE(grid->item(0, TMetaTagsDlg::OptionsCol)->text(), QStringLiteral("Velmara"));
+        QCOMPARE(dlg.entries().first().Options, QString());
+
+        // The date mask editor tries the mask.
+        grid->item(0, TMetaTagsDlg::TypeCol)->setText(QStringLiteral("Datum/Uhrzeit"));
+        onNextModal<QInputDialog>([](QInputDialog *box) {
+            box->setTextValue(QStringLiteral("dd 'x"));
+            box->accept();
+        });
+        dlg.editOptions(0);
+        QCOMPARE(msgBoxes().shown.last().text, QStringLiteral("Die Maske ist ungültig!"));
+        QCOMPARE(grid->item(0, TMetaTagsDlg::OptionsCol)->text(), QStringLiteral("dd 'x"));
+
+        // The list editor of a multiple-choice row refuses an item holding the separator.
+        onNextModal<TMetaTagDlgListItemsEditDlg>([](TMetaTagDlgListItemsEditDlg *list) {
+            QVERIFY(list->findChild<QLineEdit *>(QStringLiteral("ListSepEdit"))->isEnabled());
+            QCOMPARE(list->windowTitle(), QStringLiteral("Mehrfachauswahlliste bearbeiten"));
+            QVERIFY(!list->addItem(QStringLiteral("d,e")));
+            QVERIFY(!list->addItem(QStringLiteral("A")));
+            QVERIFY(list->addItem(QStringLiteral("d")));
+            list->accept();
+        });
+        dlg.editOptions(3);
+        QCOMPARE(dlg.entries().at(3).Options, QStringLiteral("a\r\nb\r\nc\r\nd\r\n"));
+
+        // Deleting all but one keeps that one's values; deleting it leaves an empty row.
+        grid->selectRow(0);
+        for (int r = 0; r < 7; ++r)
+            grid->selectionModel()->select(grid->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("DeleteBtn")), Qt::LeftButton);
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->item(0, TMetaTagsDlg::NameCol)->text(), QStringLiteral("keys"));
+        QCOMPARE(grid->item(0, TMetaTagsDlg::NumberCol)->text(), QStringLiteral("1"));
+        grid->selectRow(0);
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("DeleteBtn")), Qt::LeftButton);
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->item(0, TMetaTagsDlg::OptionsCol)->text(), QStringLiteral("keine Angabe"));
+        QVERIFY(!dlg.okButton()->isEnabled());
+    }
+
+    void changedCatalogueKeepsTypedValues()
+    {
+        TMetaTagsClass cat{QString()};
+        for (const TMetaTagEntry &e : m_cat.Entries())
+            cat.Add(e);
+        writeAll(path(QStringLiteral("c.html")), "<head><meta name=\"single\" content=\"s\"></head>");
+        TMetaEditPage meta(cat);
+        QVERIFY(meta.showFiles({path(QStringLiteral("c.html"))}, nullptr));
+        meta.model()->setValue(0, 2, QStringLiteral("getippt"));
+        QList<TMetaTagEntry> entries = cat.Entries();
+        entries[0].Shown = false;
+        QVERIFY(meta.applyCatalogue(entries, false));
+        QCOMPARE(meta.model()->tagColumnCount(), 7);
+        QCOMPARE(meta.model()->columnName(1), QStringLiteral("choice"));
+        QCOMPARE(meta.model()->value(0, columnOf(meta.model(), QStringLiteral("multi"))), QStringLiteral("getippt"));
+        QVERIFY(meta.isModified());
+        QVERIFY(QFileInfo::exists(TMetaTagsClass::UserCatalogueFileName()));
+        // A rename reads the files again, after the question: Abbrechen changes nothing.
+        entries[1].Name = QStringLiteral("mehr");
+        msgBoxes().answers = {mrCancel};
+        QVERIFY(!meta.applyCatalogue(entries, true));
+        QCOMPARE(cat.FindByName(QStringLiteral("multi"))->Name, QStringLiteral("multi"));
+        msgBoxes().answers = {mrNo};
+        QVERIFY(meta.applyCatalogue(entries, true));
+        QVERIFY(columnOf(meta.model(), QStringLiteral("mehr")) > 0);
+        QVERIFY(!meta.isModified());
     }
 
     void emptyFolderDisablesTheButtons()
