@@ -1,7 +1,7 @@
 // The settings store: loading every group at start-up, saving one group, and
 // what a group would cost if every value were stored on its own.
 #include "common/TheRegIniFile.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

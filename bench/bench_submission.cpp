@@ -1,14 +1,17 @@
 // A whole run against a local server that answers every request after a
-// fixed delay: 300 engines with 3 URLs each at Threads 30. Prints the run's
-// wall time next to the ideal schedule (jobs / threads, rounded up, x URLs x
-// delay) and next to curl --parallel --parallel-max 30 sending the same
-// requests, and the process's peak memory.
+// fixed delay: 300 engines with 3 URLs each at Threads 30, then the HTML
+// report (report.htm and one answer page per URL). Prints the run's wall
+// time with and without the report next to the ideal schedule (jobs /
+// threads, rounded up, x URLs x delay: the slowest possible answer) and
+// next to curl --parallel --parallel-max 30 sending the same requests, and
+// the process's peak memory.
 
 #include "engines/Engines.h"
 #include "engines/SearchEngineSubmitThreadUnit.h"
 #include "engines/SubmissionRun.h"
+#include "engines/SubmitReport.h"
 #include "projects/ProjectSettings.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,6 +78,7 @@ long peakRssKiB()
 }
 
 double g_lastRunMs = 0;
+double g_lastReportMs = 0;
 double g_curlMs = -1;
 
 void BM_SubmissionRun(benchmark::State &state)
@@ -103,6 +107,8 @@ void BM_SubmissionRun(benchmark::State &state)
     settings.Timeout = 30;
     settings.UserAgent = 0;
     TSubmitResultList results;
+    TBusinessServiceReportSettings reportSettings;
+    QTemporaryDir reportDir;
 
     for (auto _ : state) {
         results.clearResultLines();
@@ -118,7 +124,12 @@ void BM_SubmissionRun(benchmark::State &state)
         if (!done)
             loop.exec();
         g_lastRunMs = double(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(g_lastRunMs / 1000.0);
+        int urlCount = 0;
+        const TReport report = CollectReport(results, engines, &urlCount);
+        if (WriteHtmlReportTo(reportDir.path(), report, urlCount, reportSettings, 1, 2).isEmpty())
+            state.SkipWithError("the report was not written");
+        g_lastReportMs = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(g_lastReportMs / 1000.0);
     }
     int ok = 0;
     for (const auto &line : results.lines())
@@ -127,6 +138,7 @@ void BM_SubmissionRun(benchmark::State &state)
     state.counters["engines_ok"] = ok;
     state.counters["ideal_ms"] = ideal;
     state.counters["run_vs_ideal_pct"] = 100.0 * (g_lastRunMs - ideal) / ideal;
+    state.counters["run_report_ms"] = g_lastReportMs;
     if (g_curlMs > 0)
         state.counters["curl_ms"] = g_curlMs;
     state.counters["peak_rss_MiB"] = double(peakRssKiB()) / 1024.0;
@@ -178,7 +190,10 @@ int main(int argc, char **argv)
     std::printf("ideal schedule: %.0f ms\n", ideal);
     std::printf("last run:       %.0f ms (%+.1f %% against the ideal)\n", g_lastRunMs,
                 100.0 * (g_lastRunMs - ideal) / ideal);
-    std::printf("curl --parallel --parallel-max %d: %.0f ms\n", kThreads, g_curlMs);
+    std::printf("last run + HTML report (%d files): %.0f ms (%.2fx the ideal)\n", kEngines * kUrls + 2,
+                g_lastReportMs, g_lastReportMs / ideal);
+    std::printf("curl --parallel --parallel-max %d: %.0f ms (run + report: %.2fx curl)\n", kThreads, g_curlMs,
+                g_lastReportMs / g_curlMs);
     std::printf("peak memory (VmHWM): %.1f MiB (%.1f MiB before the runs)\n", double(peakRssKiB()) / 1024.0,
                 double(rssBefore) / 1024.0);
     stopServer();

@@ -2,7 +2,7 @@
 #include "engines/Engines.h"
 #include "shell/SingleInstance.h"
 #include "shell/gui/MainUnit.h"
-#include "shell/gui/MsgBoxPresenter.h"
+#include "common/gui/MsgBoxPresenter.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -42,16 +42,22 @@ int main(int argc, char *argv[])
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::restoreRequested, main, &TMain::restoreFromTray);
-    main->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
+    // Quitting ends every event loop, a modal dialog's too; the window is
+    // deleted only after them, never under a dialog that is still open.
+    QObject::connect(main, &TMain::closed, &app, &QCoreApplication::quit);
     main->show();
-    // For start-up measurements: say when the window is shown and idle, then quit.
-    if (qEnvironmentVariableIsSet("VELMARA_QUIT_WHEN_READY")) {
-        QTimer::singleShot(0, main, [main]() {
+    // For scripts and measurements: say when the window is shown and idle
+    // (and with VELMARA_QUIT_WHEN_READY close it then).
+    const bool quitWhenReady = qEnvironmentVariableIsSet("VELMARA_QUIT_WHEN_READY");
+    if (quitWhenReady || qEnvironmentVariableIsSet("VELMARA_PRINT_READY")) {
+        QTimer::singleShot(0, main, [main, quitWhenReady]() {
             std::printf("ready-at-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
             std::fflush(stdout);
-            main->close();
+            if (quitWhenReady)
+                main->close();
         });
     }
-    return app.exec();
+    const int code = app.exec();
+    delete main;
+    return code;
 }

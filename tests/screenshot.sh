@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of the real program under Xvfb, for a person to look at:
 # the first-start notice of a new user, the main window of a returning one,
-# and the main window with an open project after a finished run.
+# the main window with an open project after a finished run, the META page
+# and its dialogs, and the FTP folder browser.
 # Usage: tests/screenshot.sh [OUTDIR]   (default: build/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,3 +36,8 @@ LastUpdate=$(( $(date +%s) / 86400 + 25569 )).0"
 # The main window with an open project after a finished run against a local server.
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_mainscreen" > /dev/null
 echo "$out/project-after-run.png"
+
+# The META page of a mixed folder, its value and catalogue dialogs, and the FTP folder browser.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_metapage" > /dev/null
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_ftpbrowser" > /dev/null
+echo "$out/meta-page.png $out/meta-value-dialog.png $out/meta-catalogue-dialog.png $out/ftp-browser.png"

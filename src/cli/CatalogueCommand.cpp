@@ -1,4 +1,5 @@
 // velmara-cli catalogue: the META tag catalogue "Velmara.vlg" as JSON and back.
+#include "common/BoundedFile.h"
 #include "cli/CliCommand.h"
 
 #include "metatags/MetaCatalogueFile.h"
@@ -72,13 +73,13 @@ int dump(const QStringList &args)
         cliErr(QStringLiteral("usage: velmara-cli catalogue dump FILE.vlg"));
         return cliBadInput;
     }
-    QFile file(args.first());
-    if (!file.open(QIODevice::ReadOnly)) {
-        cliErr(QStringLiteral("catalogue: cannot read %1").arg(args.first()));
+    const BoundedFile::Result file = BoundedFile::read(args.first(), BoundedFile::kCatalogueLimit);
+    if (!file.ok()) {
+        cliErr(QStringLiteral("catalogue: ") + file.error);
         return cliBadInput;
     }
     QList<TMetaTagEntry> entries;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = file.data;
     if (bytes.isEmpty() || !MetaCatalogueFile::read(bytes, &entries)) {
         cliErr(QStringLiteral("catalogue: %1 is empty or damaged").arg(args.first()));
         return cliBadInput;
@@ -98,13 +99,13 @@ int build(const QStringList &args)
         cliErr(QStringLiteral("usage: velmara-cli catalogue build FILE.json OUT.vlg"));
         return cliBadInput;
     }
-    QFile in(args.at(0));
-    if (!in.open(QIODevice::ReadOnly)) {
-        cliErr(QStringLiteral("catalogue: cannot read %1").arg(args.at(0)));
+    const BoundedFile::Result in = BoundedFile::read(args.at(0), BoundedFile::kJsonSourceLimit);
+    if (!in.ok()) {
+        cliErr(QStringLiteral("catalogue: ") + in.error);
         return cliBadInput;
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(in.data, &parseError);
     if (!doc.isObject() || !doc.object().value(QStringLiteral("entries")).isArray()) {
         cliErr(QStringLiteral("catalogue: %1: expected {\"entries\": [...]} %2").arg(args.at(0), parseError.errorString()));
         return cliBadInput;

@@ -1,6 +1,6 @@
 #include "cli/CliFtpUrl.h"
 
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -5,6 +5,7 @@
 // "db build" of a "db dump" gives the same bytes for every file this program
 // writes, so the shipped database can be kept as reviewable JSON.
 
+#include "common/BoundedFile.h"
 #include "cli/CliCommand.h"
 
 #include "common/Cp1252.h"
@@ -261,7 +262,7 @@ int runDump(const QStringList &args)
     TEngineList list;
     const TEngineFileStatus status = engines.readEngineFileInOrder(args.at(0), list, true);
     if (status != TEngineFileStatus::Ok) {
-        cliErr(TEnginesClass::engineFileErrorText(status, args.at(0)));
+        cliErr(args.at(0) + QStringLiteral(": ") + TEnginesClass::engineFileErrorText(status, args.at(0)));
         return cliBadInput;
     }
     cliOutRaw(dumpJson(engines.DatabaseDateRaw(), list));
@@ -275,13 +276,13 @@ int runBuild(const QStringList &args)
         return cliBadInput;
     }
     const QString source = args.at(0);
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        cliErr(QStringLiteral("velmara-cli db: cannot read %1: %2").arg(source, file.errorString()));
+    const BoundedFile::Result file = BoundedFile::read(source, BoundedFile::kJsonSourceLimit);
+    if (!file.ok()) {
+        cliErr(QStringLiteral("velmara-cli db: ") + file.error);
         return cliBadInput;
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(file.data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         cliErr(QStringLiteral("velmara-cli db: %1: invalid JSON at offset %2: %3")
                    .arg(source)

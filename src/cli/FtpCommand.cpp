@@ -3,7 +3,7 @@
 #include "cli/CliFtpUrl.h"
 
 #include "services/FtpBrowserRules.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 #include "metatags/MetaSaveRun.h"
 #include "metatags/MetaTagsClassUnit.h"
 #include "metatags/MetaValueRules.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

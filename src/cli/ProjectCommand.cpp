@@ -6,6 +6,7 @@
 // FILE.json OUT.vlp" writes a project file from such a JSON object; fields
 // that are left out keep their defaults.
 
+#include "common/BoundedFile.h"
 #include "cli/CliCommand.h"
 
 #include "common/Cp1252.h"
@@ -475,13 +476,13 @@ int runBuild(const QStringList &args)
         cliErr(QStringLiteral("usage: velmara-cli project build FILE.json OUT.vlp"));
         return cliBadInput;
     }
-    QFile in(args.at(0));
-    if (!in.open(QIODevice::ReadOnly)) {
-        cliErr(args.at(0) + QStringLiteral(": cannot open"));
+    const BoundedFile::Result in = BoundedFile::read(args.at(0), BoundedFile::kJsonSourceLimit);
+    if (!in.ok()) {
+        cliErr(in.error);
         return cliBadInput;
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(in.data, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
         cliErr(args.at(0) + QStringLiteral(": not a JSON object: ") + parseError.errorString());
         return cliBadInput;

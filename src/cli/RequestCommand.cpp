@@ -8,6 +8,7 @@
 #include "common/Cp1252.h"
 #include "engines/Engines.h"
 #include "engines/RequestBuilder.h"
+#include "engines/ProjectEngineState.h"
 #include "projects/ProjectClass.h"
 
 #include <QJsonArray>
@@ -68,7 +69,7 @@ int runRequest(const QStringList &args)
         cliErr(projectPath + QStringLiteral(": ") + TProject::loadFailedText());
         return cliBadInput;
     }
-    TProject::applyToEngines(project, engines);
+    ProjectEngineState::applyToEngines(project, engines);
 
     QList<const TEngineEntry *> chosen;
     bool missing = false;

@@ -18,6 +18,14 @@ QString &programOverride()
     return folder;
 }
 
+// The program's own per-user folders hold the password key and the
+// settings: only their owner may enter them, whatever the umask.
+void makePrivateFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 bool isWritableFolder(const QString &folder)
 {
     QTemporaryFile probe(folder + QStringLiteral("probe-XXXXXX"));
@@ -51,7 +59,7 @@ QString userConfigFolder()
 {
     const QString folder = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         + QStringLiteral("Velmara/");
-    QDir().mkpath(folder);
+    makePrivateFolder(folder);
     return folder;
 }
 
@@ -68,7 +76,7 @@ QString dataFolder()
 
     const QString user = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         + QStringLiteral("Velmara/");
-    QDir().mkpath(user);
+    makePrivateFolder(user);
     for (const QString &name : {QStringLiteral("Velmara.vlr"), QStringLiteral("Velmara.ini")}) {
         if (!QFileInfo::exists(user + name) && QFileInfo::exists(program + name))
             QFile::copy(program + name, user + name);

@@ -2,13 +2,17 @@
 
 #include "common/Cp1252.h"
 #include "common/Folders.h"
+#include "common/WMsgBox.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 
 #include <sodium.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,30 +28,71 @@ QMutex &keyMutex()
     return m;
 }
 
+QByteArray readKeyFile(const QString &path, bool *exists)
+{
+    QFile file(path);
+    *exists = file.exists();
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
+    if (key.size() == crypto_secretbox_KEYBYTES)
+        return key;
+    // Never replaced: a new key would make every stored password unreadable
+    // for good, where the user may still restore the old file.
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        WMsgBox(QStringLiteral("Die Schlüsseldatei %1 ist beschädigt. Gespeicherte Kennwörter können nicht "
+                               "gelesen und neue nicht gespeichert werden. Stellen Sie die Datei wieder her "
+                               "oder löschen Sie sie; dann müssen die Kennwörter neu eingegeben werden.")
+                    .arg(QDir::toNativeSeparators(path)),
+                QStringLiteral("Velmara"), mkError, mbOK);
+    }
+    return QByteArray();
+}
+
+// A new key goes to a private temporary file that is then linked to the
+// key's name: of processes starting together exactly one key wins, and
+// the others read it instead of replacing it.
+QByteArray createKeyFile(const QString &path)
+{
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(key.data(), size_t(key.size()));
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = target + ".new-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return QByteArray();
+    }
+    if (fd < 0)
+        return QByteArray();
+    const bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    const bool linked = written && ::link(temporary.constData(), target.constData()) == 0;
+    const int error = errno;
+    ::unlink(temporary.constData());
+    if (linked)
+        return key;
+    if (written && error == EEXIST) {
+        bool exists = false;
+        return readKeyFile(path, &exists);
+    }
+    return QByteArray();
+}
+
 // Reads the key, creating it on first use. Empty when it cannot be had.
 QByteArray loadKey(bool create)
 {
     QMutexLocker lock(&keyMutex());
     const QString path = ProtectedText::keyFilePath();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
-        if (key.size() == crypto_secretbox_KEYBYTES)
-            return key;
-        return QByteArray();
-    }
-    if (!create || QFileInfo::exists(path))
-        return QByteArray();
-    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
-    randombytes_buf(key.data(), size_t(key.size()));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return QByteArray();
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(key);
-    if (!out.commit())
-        return QByteArray();
-    return key;
+    bool exists = false;
+    const QByteArray key = readKeyFile(path, &exists);
+    if (!key.isEmpty() || exists || !create)
+        return key;
+    return createKeyFile(path);
 }
 
 bool sodiumReady()

@@ -1,5 +1,6 @@
 #include "common/TheIniFile.h"
 
+#include "common/BoundedFile.h"
 #include "common/Cp1252.h"
 #include "common/Folders.h"
 #include "common/WMsgBox.h"
@@ -85,15 +86,9 @@ void TTheIniFile::setOpen(bool open)
     m_path = composePath();
     QFile file(m_path);
     if (file.exists()) {
-        // The classic open clears a read-only flag first.
-        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
-        if (!QFileInfo(m_path).isWritable()) {
-            m_errorCode = 5;
-            WMsgBox(QStringLiteral("Kann Schreibschutz von ") + m_path
-                        + QStringLiteral(" nicht entfernen! / Can't remove R/W flag."),
-                    QStringLiteral("Velmara"), mkInformation, mbOK);
-            return;
-        }
+        // Opening only reads: a read-only file (one the user does not own,
+        // say) is read as it is and keeps its permissions; only a write to
+        // it fails (see save).
     } else {
         m_errorCode = 2;
         // Prove that the file could be created; the first write creates it for real.
@@ -128,12 +123,12 @@ bool TTheIniFile::load()
     }
     if (m_loadedSize == info.size() && m_loadedTime == info.lastModified() && !m_lines.isEmpty())
         return true;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const BoundedFile::Result file = BoundedFile::read(m_path, BoundedFile::kIniLimit);
+    if (!file.ok()) {
         m_lines.clear();
         return true; // an unreadable file reads as empty, as the profile functions do
     }
-    const QByteArray all = file.readAll();
+    const QByteArray &all = file.data;
     m_eol = all.contains("\r\n") || !all.contains('\n') ? QByteArray("\r\n") : QByteArray("\n");
     m_lines.clear();
     const QList<QByteArray> raw = all.split('\n');
@@ -168,6 +163,20 @@ bool TTheIniFile::save()
     for (const Line &line : std::as_const(m_lines)) {
         out += line.raw;
         out += m_eol;
+    }
+    // A write-protected file stays as it is: replacing it whole would
+    // silently drop the protection.
+    const QFileInfo target(m_path);
+    if (target.exists() && !target.isWritable()) {
+        m_errorCode = 5;
+        m_loadedSize = -1;
+        if (!m_readOnlyReported) {
+            m_readOnlyReported = true;
+            WMsgBox(QStringLiteral("Kann Schreibschutz von ") + m_path
+                        + QStringLiteral(" nicht entfernen! / Can't remove R/W flag."),
+                    QStringLiteral("Velmara"), mkInformation, mbOK);
+        }
+        return false;
     }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {

@@ -79,6 +79,7 @@ private:
     QString m_defFilePath;
     int m_errorCode = 0;
     bool m_open = false;
+    bool m_readOnlyReported = false;
     QString m_path;
 
     QVector<Line> m_lines;

@@ -1,6 +1,6 @@
 #include "engines/EngineSelection.h"
 
-#include "engines/CountryLanguage.h"
+#include "projects/CountryLanguage.h"
 #include "engines/Engines.h"
 
 namespace EngineSelection {

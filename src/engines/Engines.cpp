@@ -1,13 +1,12 @@
 #include "engines/Engines.h"
 
+#include "common/BoundedFile.h"
 #include "common/ByteStream.h"
 #include "common/Cp1252.h"
 #include "common/DateTimeUtils.h"
 #include "common/Folders.h"
 #include "common/TheIniFile.h"
 #include "common/WMsgBox.h"
-#include "engines/SearchEngineSubmitThreadUnit.h"
-#include "engines/SubmissionRun.h"
 
 #include <QCollatorSortKey>
 #include <QCoreApplication>
@@ -160,15 +159,19 @@ bool readRecord(ByteReader &r, const Scramble &s, TEngineEntry &e, bool keepTild
 
 } // namespace
 
-TEnginesClass::TEnginesClass()
+const QCollator &TEnginesClass::nameCollator()
 {
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-}
-
-TEnginesClass::~TEnginesClass()
-{
-    // The threads go before the jobs and engines they work on.
-    FreeThreads();
+    // One fixed order, whatever the process's locale: under the C locale
+    // QCollator's sort keys and comparisons disagree, and a list sorted by
+    // one cannot be searched with the other.
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::German, QLocale::Germany));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(false);
+        c.setIgnorePunctuation(false);
+        return c;
+    }();
+    return collator;
 }
 
 void TEnginesClass::setFatalHandler(std::function<void()> handler)
@@ -294,13 +297,12 @@ TEngineFileStatus TEnginesClass::readEngineData(const QByteArray &data, TEngineL
 TEngineFileStatus TEnginesClass::readEngineFileInOrder(const QString &path, TEngineList &list, bool keepTildes)
 {
     ClearEngineList(list);
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kEngineDatabaseLimit);
+    if (file.status == BoundedFile::Status::TooLarge)
+        return TEngineFileStatus::ReadError;
+    if (!file.ok())
         return TEngineFileStatus::CannotOpen;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return TEngineFileStatus::CannotOpen;
-    file.close();
+    const QByteArray &data = file.data;
     return readEngineData(data, list, keepTildes);
 }
 
@@ -325,9 +327,7 @@ bool TEnginesClass::ReadEngineFileRaw(const QString &path, TEngineList &list)
 
 void TEnginesClass::sortByName(TEngineList &list)
 {
-    m_collator = QCollator(QLocale());
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-
+    const QCollator &collator = nameCollator();
     struct Keyed
     {
         QCollatorSortKey key;
@@ -336,7 +336,7 @@ void TEnginesClass::sortByName(TEngineList &list)
     std::vector<Keyed> keyed;
     keyed.reserve(list.size());
     for (std::unique_ptr<TEngineEntry> &e : list) {
-        QCollatorSortKey key = m_collator.sortKey(e->Name);
+        QCollatorSortKey key = collator.sortKey(e->Name);
         keyed.push_back(Keyed{std::move(key), std::move(e)});
     }
     // Stable: engines with equal names keep their file order.
@@ -439,27 +439,32 @@ void TEnginesClass::ClearEngineList(TEngineList &list)
     list.clear();
 }
 
-int TEnginesClass::indexIn(const TEngineList *list, const QString &name, const QCollator &collator)
+int TEnginesClass::indexIn(const TEngineList *list, const QString &name)
 {
     if (!list)
         return -1;
-    const auto it = std::lower_bound(list->begin(), list->end(), name,
-                                     [&collator](const std::unique_ptr<TEngineEntry> &e, const QString &wanted) {
-                                         return collator.compare(e->Name, wanted) < 0;
-                                     });
-    if (it == list->end() || collator.compare((*it)->Name, name) != 0)
-        return -1;
-    return int(it - list->begin());
+    const QCollator &collator = nameCollator();
+    auto it = std::lower_bound(list->begin(), list->end(), name,
+                               [&collator](const std::unique_ptr<TEngineEntry> &e, const QString &wanted) {
+                                   return collator.compare(e->Name, wanted) < 0;
+                               });
+    // The collation ranks some different names alike ("Straße", "Strasse");
+    // the name itself must match, letter case aside.
+    for (; it != list->end() && collator.compare((*it)->Name, name) == 0; ++it) {
+        if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(it - list->begin());
+    }
+    return -1;
 }
 
 int TEnginesClass::IndexOfAuto(const QString &name) const
 {
-    return indexIn(AutoEngineList.get(), name, m_collator);
+    return indexIn(AutoEngineList.get(), name);
 }
 
 int TEnginesClass::IndexOfManual(const QString &name) const
 {
-    return indexIn(ManualEngineList.get(), name, m_collator);
+    return indexIn(ManualEngineList.get(), name);
 }
 
 TEngineEntry *TEnginesClass::AutoEntry(int index) const

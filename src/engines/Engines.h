@@ -60,6 +60,9 @@ public:
     bool WriteEngineFile(TEngineList &list, const QString &path, const QString &dateText, QString *error = nullptr);
     static void ClearEngineList(TEngineList &list);
 
+    // The order of the lists by name, the same for every locale; lookups
+    // compare the same way.
+    static const QCollator &nameCollator();
     int IndexOfAuto(const QString &name) const;
     int IndexOfManual(const QString &name) const;
     TEngineEntry *AutoEntry(int index) const;
@@ -122,11 +125,10 @@ public:
     static bool buildEngineData(TEngineList &list, const QString &dateText, QByteArray &out, QString *error = nullptr);
 
 private:
-    static int indexIn(const TEngineList *list, const QString &name, const QCollator &collator);
+    static int indexIn(const TEngineList *list, const QString &name);
     void sortByName(TEngineList &list);
 
     QString m_rawDate;
-    QCollator m_collator; // the order of the lists; lookups compare the same way
 
     // OnAllDone comes once per run, also when a cancelled run's last thread
     // reports while CancelRun waits.

@@ -2,7 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "common/DateTimeUtils.h"
-#include "engines/CountryLanguage.h"
+#include "projects/CountryLanguage.h"
 #include "engines/EngineEntry.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #include "engines/SearchEngineSubmitThreadUnit.h"
 
 #include "common/Cp1252.h"
+#include "common/CurlSetup.h"
 #include "engines/EngineEntry.h"
 #include "engines/PostFormDataStream.h"
 #include "engines/RequestBuilder.h"
@@ -145,7 +146,7 @@ struct TSearchEngineSubmitThread::Transfer
 TSearchEngineSubmitThread::TSearchEngineSubmitThread()
     : m_sync(std::make_shared<Sync>())
 {
-    initCurl();
+    CurlSetup::globalInit();
     m_multi = curl_multi_init();
     m_easy = curl_easy_init();
     // The in-memory cookie engine: a form page's session reaches the POST after it.
@@ -161,15 +162,6 @@ TSearchEngineSubmitThread::~TSearchEngineSubmitThread()
     curl_multi_cleanup(multiOf(m_multi));
     curl_easy_cleanup(easyOf(m_easy));
     m_sync->dead = true;
-}
-
-void TSearchEngineSubmitThread::initCurl()
-{
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    (void)done;
 }
 
 void TSearchEngineSubmitThread::Resume()
@@ -361,8 +353,7 @@ void TSearchEngineSubmitThread::status(const QString &suffix)
 void TSearchEngineSubmitThread::configureHandle()
 {
     CURL *h = easyOf(m_easy);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    CurlSetup::setWebOnly(h);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L); // followed here, with a progress text for each
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TSearchEngineSubmitThread::writeCallback);
@@ -377,26 +368,9 @@ void TSearchEngineSubmitThread::configureHandle()
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &TSearchEngineSubmitThread::openSocketCallback);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, this);
 
-    const int timeout = Settings.Timeout > 0 ? Settings.Timeout : 90;
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeout) * 1000);
-
-    if (Settings.UserProxy && !Settings.ProxyServer.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, Settings.ProxyServer.toUtf8().constData());
-        curl_easy_setopt(h, CURLOPT_PROXYPORT, long(Settings.ProxyPort));
-        if (!Settings.ProxyUserName.isEmpty() && !Settings.ProxyPassword.isEmpty()) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, Cp1252::fromUnicode(Settings.ProxyUserName).constData());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, Cp1252::fromUnicode(Settings.ProxyPassword).constData());
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-        } else {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, nullptr);
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, nullptr);
-        }
-    } else {
-        // An empty proxy also keeps curl from taking one from the environment.
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, nullptr);
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, nullptr);
-    }
+    // The step's own clock ends slow answers (see processJob).
+    CurlSetup::setTimeouts(h, CurlSetup::timeoutOf(Settings), CurlSetup::SlowTransfer::EndedByCaller);
+    CurlSetup::setProxy(h, Settings);
     curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgentOf(Settings.UserAgent).constData());
     const QByteArray referer = urlForCurl(Cp1252::fromUnicode(Referer));
     curl_easy_setopt(h, CURLOPT_REFERER, referer.isEmpty() ? nullptr : referer.constData());

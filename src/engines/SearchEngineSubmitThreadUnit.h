@@ -1,6 +1,7 @@
 #pragma once
 
-#include "shell/RegistrySettingsUnit.h"
+#include "common/CurlSetup.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QByteArray>
 #include <QList>
@@ -66,7 +67,6 @@ public:
     void Cancel();
 
     // libcurl's global set-up, once per process, before any handle.
-    static void initCurl();
 
     // The status-text table; empty for a code without an entry.
     static QString StatusTextOf(int code);
@@ -78,7 +78,7 @@ public:
     // Limits that keep a hostile server from holding a worker or its memory:
     // a step ends after this many times "Timeout" whatever comes in, and an
     // answer is kept up to kAnswerLimit bytes (the rest is not read).
-    static constexpr int kStepTimeFactor = 4;
+    static constexpr int kStepTimeFactor = CurlSetup::kStepTimeFactor;
     static constexpr qsizetype kAnswerLimit = 4 * 1024 * 1024;
     static constexpr int kMaxRedirects = 128;
     // Appended to an answer that was cut at kAnswerLimit.

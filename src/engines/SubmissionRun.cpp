@@ -36,6 +36,15 @@ void TSubmitResultList::addResultLine(const TEngineEntry &engine, const QString 
     m_lines.append({engine.Name, status});
 }
 
+// Made and freed with the run, whose jobs and threads only this file knows.
+TEnginesClass::TEnginesClass() = default;
+
+// The threads go before the jobs and engines they work on.
+TEnginesClass::~TEnginesClass()
+{
+    FreeThreads();
+}
+
 bool TEnginesClass::StartRun(TSubmitResultView *resultView, const TInternetSettings &internetSettings,
                              const TProjectOptions &project)
 {

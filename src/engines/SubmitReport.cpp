@@ -2,6 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "common/Diagnostics.h"
+#include "common/FileWriteSet.h"
 #include "common/Folders.h"
 #include "common/Tools.h"
 #include "common/WMsgBox.h"
@@ -304,6 +305,8 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
 
     const QString home = settings.URL.isEmpty() ? QString::fromLatin1(TRegistrySettings::kDefaultReportUrl)
                                                 : settings.URL;
+    // The pages, the logo and report.htm go to disk together with one sync.
+    FileWriteSet files;
     QString logo;
     if (!settings.LogoGif.isEmpty()) {
         logo = QUrl::fromLocalFile(settings.LogoGif).toString(QUrl::FullyEncoded);
@@ -312,7 +315,7 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
         Q_UNUSED(registered);
         QFile resource(QStringLiteral(":/core/logo.gif"));
         if (resource.open(QIODevice::ReadOnly))
-            saveWhole(folder + kLogoFile, resource.readAll());
+            files.add(folder + kLogoFile, resource.readAll());
         logo = kLogoFile;
     }
     QString firm;
@@ -338,7 +341,7 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
                                       ? Cp1252::fromUnicode(fill(kCancelledPage, {QStringLiteral("Velmara"),
                                                                                    QStringLiteral("1.70")}))
                                       : Cp1252::fromUnicode(info.Answer);
-        if (!saveWhole(folder + answerFile, answer))
+        if (!files.add(folder + answerFile, answer))
             continue;
 
         if (first || info.EngineName != previous) {
@@ -367,7 +370,6 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
 
         countOutcome(info.CodeText, succeeded, failed);
     }
-    removeAnswerPagesFrom(folder, int(report.size()));
     page += fill(kT730) + fill(kT740);
 
     if (start > 0 && end > 0) {
@@ -388,8 +390,9 @@ QString WriteHtmlReportTo(const QString &folderName, const TReport &report, int 
         page.replace(year, 6, QStringLiteral("2008"));
 
     const QString path = folder + kReportPage;
-    if (!saveWhole(path, Cp1252::fromUnicode(page)))
+    if (!files.add(path, Cp1252::fromUnicode(page)) || !files.commit())
         return QString();
+    removeAnswerPagesFrom(folder, int(report.size()));
     return path;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/DateTimeUtils.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QByteArray>
 #include <QList>

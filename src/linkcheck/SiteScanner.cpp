@@ -1,11 +1,11 @@
 #include "linkcheck/SiteScanner.h"
 
 #include "common/Cp1252.h"
+#include "common/Utf8.h"
 #include "common/WMsgBox.h"
 #include "linkcheck/LinkExtractor.h"
 
 #include <QSocketNotifier>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -45,14 +45,6 @@ QString typeOfScheme(const QString &scheme)
     if (scheme == QLatin1String("tel") || scheme == QLatin1String("callto"))
         return QStringLiteral("call");
     return scheme.isEmpty() ? QStringLiteral("unknown") : scheme;
-}
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    Q_UNUSED(decoded);
-    return !decoder.hasError();
 }
 
 bool isRetryable(CURLcode code)
@@ -446,7 +438,7 @@ void SiteScanner::analyse(const Pending &item, const QString &pageUrl, const QBy
     const bool listed = !extension.isEmpty() && m_types.contains(extension);
     if (body.isEmpty() || (!listed && !contentType.isEmpty() && !contentType.toLower().contains("html")))
         return;
-    const QByteArray utf8 = isValidUtf8(body) ? body : Cp1252::toUnicode(body).toUtf8();
+    const QByteArray utf8 = Utf8::isValid(body) ? body : Cp1252::toUnicode(body).toUtf8();
     const LinkExtractor::Result page = LinkExtractor::extract(utf8);
     if (!page.treeParsed) {
         emit log(QStringLiteral("Sehr tief verschachtelt, Links tagweise gelesen: ") + pageUrl);

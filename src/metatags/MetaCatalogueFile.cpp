@@ -45,6 +45,12 @@ bool read(const QByteArray &bytes, QList<TMetaTagEntry> *entries)
     entries->clear();
     ByteReader r(bytes);
     while (!r.atEnd()) {
+        // A catalogue has some dozens of tags; a file of millions of empty
+        // records is damaged or hostile, not a catalogue.
+        if (entries->size() >= kMaxEntries) {
+            entries->clear();
+            return false;
+        }
         TMetaTagEntry e;
         QByteArray name, options, separator, description, reserved;
         quint8 shown = 0, editType = 0, httpEquiv = 0;

@@ -11,8 +11,11 @@
 // many bytes. Text is CP1252.
 namespace MetaCatalogueFile {
 
-// False for a damaged file: a count past the end or past its field's size, or
-// an unknown edit type. entries is then empty.
+// More entries than this make a file damaged.
+inline constexpr int kMaxEntries = 10000;
+
+// False for a damaged file: a count past the end or past its field's size, an
+// unknown edit type, or more than kMaxEntries entries. entries is then empty.
 bool read(const QByteArray &bytes, QList<TMetaTagEntry> *entries);
 
 // False, with the offending entry's name in *badName, when a text does not

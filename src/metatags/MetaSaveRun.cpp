@@ -1,7 +1,7 @@
 #include "metatags/MetaSaveRun.h"
 
 #include "metatags/MetaTagsClassUnit.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QDir>
 #include <QFile>

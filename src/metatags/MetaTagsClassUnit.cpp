@@ -1,5 +1,6 @@
 #include "metatags/MetaTagsClassUnit.h"
 
+#include "common/BoundedFile.h"
 #include "common/Folders.h"
 #include "common/WMsgBox.h"
 #include "metatags/MetaCatalogueFile.h"
@@ -97,17 +98,13 @@ bool TMetaTagsClass::LoadFromFile()
 bool TMetaTagsClass::LoadFromFile(const QString &path)
 {
     Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The catalogue is a few kilobytes; anything past the limit is not one.
+    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kCatalogueLimit);
+    if (!file.ok()) {
         showLoadError();
         return false;
     }
-    // The catalogue is a few kilobytes; anything past 64 MiB is not one.
-    if (file.size() > (qint64(64) << 20)) {
-        showLoadError();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = file.data;
     QList<TMetaTagEntry> entries;
     if (bytes.isEmpty() || !MetaCatalogueFile::read(bytes, &entries)) {
         showLoadError();

@@ -3,7 +3,7 @@
 
 #include "common/WMsgBox.h"
 #include "metatags/HtmlHead.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QDir>
 #include <QFile>

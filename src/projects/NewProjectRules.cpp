@@ -1,6 +1,6 @@
 #include "projects/NewProjectRules.h"
 
-#include "engines/CountryLanguage.h"
+#include "projects/CountryLanguage.h"
 #include "metatags/HtmlEncoding.h"
 #include "metatags/MetaTagsClassUnit.h"
 #include "projects/ProjectClass.h"

@@ -1,19 +1,17 @@
 #include "projects/ProjectClass.h"
 
+#include "common/BoundedFile.h"
 #include "common/ByteStream.h"
 #include "common/Cp1252.h"
 #include "common/ProtectedText.h"
 #include "common/WMsgBox.h"
-#include "engines/Engines.h"
 #include "projects/ProjectUrls.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QSet>
 
 #include <cstring>
 
@@ -178,30 +176,6 @@ void cutImageTexts(TProjectOptionsImage &o)
     cutField(o.Password);
     cutField(o.Sprache);
     cutField(o.EngineDatabaseDate);
-}
-
-QString foldedName(const QString &name)
-{
-    return name.toCaseFolded();
-}
-
-// The engine of list named name: the one at position hint when it matches
-// (lists saved from the same database line up), otherwise the first of that name.
-TEngineEntry *findEngine(TEngineList &list, const QHash<QString, int> &index, qsizetype hint, const QString &name)
-{
-    if (hint < qsizetype(list.size()) && list[size_t(hint)]->Name.compare(name, Qt::CaseInsensitive) == 0)
-        return list[size_t(hint)].get();
-    const auto it = index.constFind(foldedName(name));
-    return it == index.constEnd() ? nullptr : list[size_t(*it)].get();
-}
-
-QHash<QString, int> nameIndex(const TEngineList &list)
-{
-    QHash<QString, int> index;
-    index.reserve(qsizetype(list.size()));
-    for (int i = int(list.size()) - 1; i >= 0; --i)
-        index.insert(foldedName(list[size_t(i)]->Name), i);
-    return index;
 }
 
 } // namespace
@@ -446,19 +420,11 @@ bool TProject::projectData(const TProjectSettings &record, QByteArray &data)
 bool TProject::readProjectFile(TProjectSettings &record)
 {
     const QString path = record.projectFilePath();
-    QFile file(path);
-    bool ok = !path.isEmpty() && file.open(QIODevice::ReadOnly);
-    QByteArray data;
-    // Read in pieces: a path to a device or a huge file must not make it allocate beyond the cap.
-    char buffer[64 * 1024];
-    qint64 n = 0;
-    while (ok && (n = file.read(buffer, sizeof buffer)) > 0) {
-        data.append(buffer, n);
-        ok = data.size() <= kMaxProjectFileSize;
-    }
-    ok = ok && n == 0;
+    // A device, a pipe or a huge file is refused before it is read.
+    const BoundedFile::Result file = BoundedFile::read(path, kMaxProjectFileSize);
+    bool ok = !path.isEmpty() && file.ok();
     if (ok)
-        ok = parseProjectData(data, record);
+        ok = parseProjectData(file.data, record);
     // A moved file is saved back where it was opened from, whatever block 1 says.
     record.setProjectFilePath(path);
     cutTexts(record);
@@ -619,87 +585,6 @@ QString TProject::databaseDateDigits(const QString &databaseDate)
             digits += c;
     }
     return digits;
-}
-
-void TProject::prepareSave(TProjectSettings &record, const TEngineList *autoList, const TEngineList *manualList,
-                           const QString &databaseDate)
-{
-    if (autoList) {
-        record.SelectedEngines.clear();
-        record.SelectedEngines.reserve(qsizetype(autoList->size()));
-        for (const auto &engine : *autoList) {
-            TSelectedSearchEngine e;
-            e.Name = engine->Name;
-            e.Selected = engine->Selected;
-            e.CategoryIndex = engine->CategoryIndex;
-            e.LastSubmission = engine->LastSubmission;
-            record.SelectedEngines.append(e);
-        }
-    }
-    if (manualList) {
-        record.ManualEngines.clear();
-        record.ManualEngines.reserve(qsizetype(manualList->size()));
-        for (const auto &engine : *manualList) {
-            TManualSearchEngineInfo e;
-            e.Name = engine->Name;
-            e.LastSubmission = engine->LastSubmission;
-            record.ManualEngines.append(e);
-        }
-    }
-    setFieldText(record.EngineDatabaseDate, databaseDateDigits(databaseDate));
-}
-
-void TProject::prepareSave(TProjectSettings &record, const TEnginesClass &engines)
-{
-    prepareSave(record, engines.AutoEngineList.get(), engines.ManualEngineList.get(), engines.DatabaseDate);
-}
-
-void TProject::applyToEngines(const TProjectSettings &record, TEngineList *autoList, TEngineList *manualList,
-                              const QString &databaseDate)
-{
-    const bool newDatabase = fieldText(record.EngineDatabaseDate) != databaseDateDigits(databaseDate);
-    if (autoList) {
-        const QHash<QString, int> index = nameIndex(*autoList);
-        QSet<QString> known;
-        for (qsizetype i = 0; i < record.SelectedEngines.size(); ++i) {
-            const TSelectedSearchEngine &s = record.SelectedEngines.at(i);
-            known.insert(foldedName(s.Name));
-            TEngineEntry *engine = findEngine(*autoList, index, i, s.Name);
-            if (!engine)
-                continue;
-            engine->Selected = s.Selected;
-            engine->LastSubmission = s.LastSubmission;
-            if (engine->hasCategories() && s.CategoryIndex >= 0 && s.CategoryIndex < engine->Categories.size())
-                engine->CategoryIndex = s.CategoryIndex;
-        }
-        if (newDatabase) {
-            for (auto &engine : *autoList) {
-                if (!known.contains(foldedName(engine->Name)))
-                    engine->IsNew = true;
-            }
-        }
-    }
-    if (manualList) {
-        const QHash<QString, int> index = nameIndex(*manualList);
-        QSet<QString> known;
-        for (qsizetype i = 0; i < record.ManualEngines.size(); ++i) {
-            const TManualSearchEngineInfo &m = record.ManualEngines.at(i);
-            known.insert(foldedName(m.Name));
-            if (TEngineEntry *engine = findEngine(*manualList, index, i, m.Name))
-                engine->LastSubmission = m.LastSubmission;
-        }
-        if (newDatabase && !record.ManualEngines.isEmpty()) {
-            for (auto &engine : *manualList) {
-                if (!known.contains(foldedName(engine->Name)))
-                    engine->IsNew = true;
-            }
-        }
-    }
-}
-
-void TProject::applyToEngines(const TProjectSettings &record, TEnginesClass &engines)
-{
-    applyToEngines(record, engines.AutoEngineList.get(), engines.ManualEngineList.get(), engines.DatabaseDate);
 }
 
 QString TProject::ensureIndexNowKey(TProjectOptions &options, bool *generated)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engines/EngineEntry.h"
 #include "projects/ProjectSettings.h"
 
 #include <QByteArray>
@@ -8,8 +7,6 @@
 
 #include <functional>
 #include <memory>
-
-class TEnginesClass;
 
 // Asks the user for the site's folder when the stored one has gone. The
 // folder window implements it; an unattended open passes none.
@@ -88,16 +85,6 @@ public:
     static QString loadFailedText(); // "Fehler beim Laden des Projektes!"
     static QString saveFailedText(); // "Speicherung fehlgeschlagen!"
 
-    // Before a save: the engine lists' state goes into the record, with the date
-    // of the open database (its DatabaseDate, day, month and year).
-    static void prepareSave(TProjectSettings &record, const TEngineList *autoList, const TEngineList *manualList,
-                            const QString &databaseDate);
-    static void prepareSave(TProjectSettings &record, const TEnginesClass &engines);
-    // After a load: the record's state goes into the engine entries (lists reset
-    // before), and engines the project has not seen yet are marked new.
-    static void applyToEngines(const TProjectSettings &record, TEngineList *autoList, TEngineList *manualList,
-                               const QString &databaseDate);
-    static void applyToEngines(const TProjectSettings &record, TEnginesClass &engines);
     // The DDMMYYYY form of a DatabaseDate ("15.06.2008" gives "15062008").
     static QString databaseDateDigits(const QString &databaseDate);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "services/SendErrorReportUnit.h"
 
 #include "common/Cp1252.h"
+#include "common/CurlSetup.h"
 #include "common/DateTimeUtils.h"
 #include "engines/Engines.h"
 #include "engines/SearchEngineSubmitThreadUnit.h"
@@ -122,17 +123,13 @@ bool Post(const TInternetSettings &settings, const QString &email, const QString
     state.onStatus = &onStatus;
     state.status(QStringLiteral("Stelle Verbindung zur Velmara-Webseite her..."));
 
-    TSearchEngineSubmitThread::initCurl();
+    CurlSetup::globalInit();
     CURL *h = curl_easy_init();
     if (!h)
         return false;
     const QByteArray url = PostUrl(settings.ErrorReportServer).toUtf8();
     const QByteArray body = RequestBody(email, text);
     const QByteArray agent = TSearchEngineSubmitThread::UserAgentOf(settings.UserAgent);
-    const QByteArray proxy = settings.ProxyServer.toUtf8();
-    const QByteArray proxyUser = Cp1252::fromUnicode(settings.ProxyUserName);
-    const QByteArray proxyPassword = Cp1252::fromUnicode(settings.ProxyPassword);
-    const long timeout = settings.Timeout > 0 ? settings.Timeout : 90;
 
     curl_slist *headers = nullptr;
     headers = curl_slist_append(headers, "Content-Type: text/html");
@@ -140,9 +137,9 @@ bool Post(const TInternetSettings &settings, const QString &email, const QString
     headers = curl_slist_append(headers, "Expect:");
 
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    CurlSetup::setWebOnly(h);
+    CurlSetup::setTimeouts(h, CurlSetup::timeoutOf(settings));
+    CurlSetup::setProxy(h, settings);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, long(TSearchEngineSubmitThread::kMaxRedirects));
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
@@ -151,10 +148,6 @@ bool Post(const TInternetSettings &settings, const QString &email, const QString
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, timeout * TSearchEngineSubmitThread::kStepTimeFactor);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeAnswer);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &headerSeen);
@@ -164,18 +157,6 @@ bool Post(const TInternetSettings &settings, const QString &email, const QString
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
-    if (settings.UserProxy && !settings.ProxyServer.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
-        curl_easy_setopt(h, CURLOPT_PROXYPORT, long(settings.ProxyPort));
-        if (!proxyUser.isEmpty() && !proxyPassword.isEmpty()) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-        }
-    } else {
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-    }
-
     const CURLcode result = curl_easy_perform(h);
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,8 @@
 set -u
 bin=$1
 work=$(mktemp -d)
-trap 'kill $first 2>/dev/null; rm -rf "$work"' EXIT
+first= a= b=
+trap 'kill $first $a $b 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
 export QT_QPA_PLATFORM=offscreen VELMARA_MSGBOX_ANSWERS=ok
 mkdir -p "$XDG_CONFIG_HOME/Velmara" "$XDG_RUNTIME_DIR" "$work/baddata"
@@ -39,14 +40,21 @@ rc=$?
 check "missing database exits with 1 (got $rc)" "[ $rc -eq 1 ]"
 check "missing database asks to reinstall" "grep -q 'nicht öffnen. Installieren Sie Velmara neu!' '$work/err2'"
 
+# Waits (up to two minutes, however loaded the machine) until the instance
+# writing to file $1 says its window is shown and idle.
+wait_ready() {
+    for _ in $(seq 1 1200); do
+        grep -q ready-at-ms "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # The shipped database: the first instance runs, a second one ends at once.
 write_conf ""
-"$bin/velmara" > "$work/out3" 2> "$work/err3" &
+VELMARA_PRINT_READY=1 "$bin/velmara" > "$work/out3" 2> "$work/err3" &
 first=$!
-for _ in $(seq 1 100); do
-    ls "$XDG_RUNTIME_DIR"/Velmara32.socket > /dev/null 2>&1 && break
-    sleep 0.1
-done
+check "first instance gets ready" "wait_ready '$work/out3'"
 timeout 60 "$bin/velmara" > /dev/null 2> "$work/err4"
 rc=$?
 check "second instance exits with 0 (got $rc)" "[ $rc -eq 0 ]"
@@ -57,5 +65,27 @@ kill -9 $first; wait $first 2>/dev/null
 VELMARA_QUIT_WHEN_READY=1 timeout 60 "$bin/velmara" > "$work/out5" 2> "$work/err5"
 rc=$?
 check "start after a crashed instance runs (got $rc)" "[ $rc -eq 0 ] && grep -q ready-at-ms '$work/out5'"
+
+# Two instances started at the same moment: exactly one stays, the other
+# ends with the notice.
+VELMARA_PRINT_READY=1 "$bin/velmara" > "$work/outa" 2> "$work/erra" &
+a=$!
+VELMARA_PRINT_READY=1 "$bin/velmara" > "$work/outb" 2> "$work/errb" &
+b=$!
+for _ in $(seq 1 1200); do
+    { ! kill -0 $a 2>/dev/null || ! kill -0 $b 2>/dev/null; } && break
+    sleep 0.1
+done
+if kill -0 $a 2>/dev/null && kill -0 $b 2>/dev/null; then
+    check "of two at once, one ends" "false"
+    kill $b; wait $b 2>/dev/null
+fi
+if kill -0 $a 2>/dev/null; then running=$a; ended=$b; out=$work/outa; err=$work/errb; else running=$b; ended=$a; out=$work/outb; err=$work/erra; fi
+wait $ended; rc=$?
+check "of two at once, one ends with 0 (got $rc)" "[ $rc -eq 0 ]"
+check "of two at once, the one that ended says so" "grep -q 'Velmara läuft bereits!' '$err'"
+check "of two at once, the other runs and gets ready" "kill -0 $running && wait_ready '$out'"
+kill $running 2>/dev/null; wait $running 2>/dev/null
+
 [ $fail -eq 0 ] && echo "startup: all checks passed"
 exit $fail

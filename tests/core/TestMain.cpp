@@ -1,3 +1,4 @@
+#include "TestEnvironment.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -5,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
-// Every core test runs with its own empty settings store and config folder,
-// and with message boxes answered by the test.
+// Every core test runs in its own environment with an empty settings store
+// and config folder, and with message boxes answered by the test.
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+    TestEnvironment::setUp(home.path());
     qputenv("TMPDIR", home.path().toUtf8());
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));

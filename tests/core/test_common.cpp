@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,29 @@ TEST_F(IniFileTest, KeepsOrderAndEditsInPlace)
     EXPECT_EQ(ini.ErrorCode(), -1);
     ini.setSection(QStringLiteral("B"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("z"), 0), 3);
+}
+
+// Reading never changes a file: a write-protected list keeps its mode, and
+// something that is not a file reads as empty instead of hanging or eating
+// memory.
+TEST_F(IniFileTest, ReadingKeepsPermissionsAndRefusesNonFiles)
+{
+    writeAll(path, "[A]\nx=1\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QFileDevice::Permissions before = QFileInfo(path).permissions();
+    TTheIniFile ini = openOn(QStringLiteral("A"));
+    EXPECT_TRUE(ini.Open());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("x"), 0), 1);
+    EXPECT_EQ(QFileInfo(path).permissions(), before);
+
+    for (const QString &notAFile : {QStringLiteral("/dev/zero"), dir.path()}) {
+        TTheIniFile other;
+        other.setIniLocation(loUser);
+        other.setIniFileName(notAFile);
+        other.setSection(QStringLiteral("A"));
+        other.setOpen(true);
+        EXPECT_EQ(other.ReadString(QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("d")) << qPrintable(notAFile);
+    }
 }
 
 TEST(ByteReader, RefusesToReadPastTheEnd)

@@ -4,12 +4,12 @@
 
 #include "PageServer.h"
 #include "engines/Engines.h"
-#include "engines/WebPageFetch.h"
+#include "common/WebPageFetch.h"
 #include "projects/NewProjectRules.h"
-#include "projects/ProfileRules.h"
+#include "engines/ProfileRules.h"
 #include "projects/ProjectClass.h"
 #include "projects/ProjectUrls.h"
-#include "shell/OptionsRules.h"
+#include "common/OptionsRules.h"
 
 #include <gtest/gtest.h>
 
@@ -539,4 +539,42 @@ TEST(WebPageFetch, ThroughTheConfiguredProxy)
     // Without "UserProxy" the proxy is not used (and the port is closed).
     s.UserProxy = false;
     EXPECT_FALSE(WebPageFetch::fetch(url, s).ok);
+}
+
+// The environment's proxy variables never decide where a request goes: the
+// configured proxy takes every host, NO_PROXY included, and without one
+// http_proxy is not used either.
+TEST(WebPageFetch, EnvironmentProxyVariablesChangeNothing)
+{
+    PageServer proxy({QStringLiteral("--proxy")});
+    ASSERT_TRUE(proxy.running());
+    const QByteArray proxyUrl = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+    const QString url = QStringLiteral("http://127.0.0.1:1/page");
+    struct Case
+    {
+        const char *name;
+        bool userProxy;
+        QList<QPair<const char *, QByteArray>> env;
+        bool throughProxy;
+    };
+    const QList<Case> cases = {
+        {"NO_PROXY names the host", true, {{"NO_PROXY", "127.0.0.1"}, {"no_proxy", "127.0.0.1"}}, true},
+        {"NO_PROXY is *", true, {{"NO_PROXY", "*"}}, true},
+        {"http_proxy elsewhere", true, {{"http_proxy", "http://127.0.0.1:9"}}, true},
+        {"no proxy configured, http_proxy set", false, {{"http_proxy", proxyUrl}, {"HTTP_PROXY", proxyUrl}}, false},
+    };
+    for (const Case &c : cases) {
+        for (const auto &[name, value] : c.env)
+            qputenv(name, value);
+        TInternetSettings s = directSettings();
+        s.UserProxy = c.userProxy;
+        s.ProxyServer = QStringLiteral("127.0.0.1");
+        s.ProxyPort = proxy.port();
+        const WebPageFetch::TFetchResult r = WebPageFetch::fetch(url, s);
+        for (const auto &[name, value] : c.env)
+            qunsetenv(name);
+        EXPECT_EQ(r.ok, c.throughProxy) << c.name << ": " << r.error.toStdString();
+        if (c.throughProxy)
+            EXPECT_EQ(readPageInfo(r.body).title, QStringLiteral("Proxy ")) << c.name;
+    }
 }

@@ -342,6 +342,73 @@ TEST_F(Engines, LoadSplitsSortsAndNumbersTheLists)
     EXPECT_EQ(engines.ManualEntry(2), nullptr);
 }
 
+// Sorting and lookups share one order whatever the locale: every name of a
+// database is found again, under the C locale too (where the locale's own
+// collation orders sort keys and comparisons differently).
+TEST_F(Engines, LookupFindsEveryNameUnderEveryLocale)
+{
+    const QStringList stored = {
+        QStringLiteral("Straße.de"), QStringLiteral("Strasse-Verzeichnis"), QStringLiteral("Ärzte 24"),
+        QStringLiteral("arzte24"), QStringLiteral("Öko-Portal"), QStringLiteral("oeko portal"),
+        QStringLiteral("Übersicht!"), QStringLiteral("10 Besten"), QStringLiteral("2te Wahl"), QStringLiteral("Zebra"),
+        QStringLiteral("zeta (Beta)"), QStringLiteral("_unter"), QStringLiteral("a.b.c"), QStringLiteral("a-b-c"),
+        QStringLiteral("a b c"), QStringLiteral("ABC"), QStringLiteral("éclair"), QStringLiteral("Eclair"),
+        QStringLiteral("Groß & Klein"), QStringLiteral("GROSS & KLEIN"), QStringLiteral("€-Suche"),
+        QStringLiteral("#1 Links"), QStringLiteral("[Web]"), QStringLiteral("~tilde")};
+    // Asked for | expected stored name (empty: not there).
+    const QList<QPair<QString, QString>> lookups = {
+        {QStringLiteral("STRASSE.DE"), QString()}, // ß is not ss
+        {QStringLiteral("straße.de"), QStringLiteral("Straße.de")},
+        {QStringLiteral("strasse-verzeichnis"), QStringLiteral("Strasse-Verzeichnis")},
+        {QStringLiteral("ärzte 24"), QStringLiteral("Ärzte 24")},
+        {QStringLiteral("ARZTE24"), QStringLiteral("arzte24")},
+        {QStringLiteral("öko-portal"), QStringLiteral("Öko-Portal")},
+        {QStringLiteral("OEKO PORTAL"), QStringLiteral("oeko portal")},
+        {QStringLiteral("übersicht!"), QStringLiteral("Übersicht!")},
+        {QStringLiteral("Übersicht"), QString()},
+        {QStringLiteral("10 besten"), QStringLiteral("10 Besten")},
+        {QStringLiteral("2TE WAHL"), QStringLiteral("2te Wahl")},
+        {QStringLiteral("zebra"), QStringLiteral("Zebra")},
+        {QStringLiteral("ZETA (BETA)"), QStringLiteral("zeta (Beta)")},
+        {QStringLiteral("_UNTER"), QStringLiteral("_unter")},
+        {QStringLiteral("A.B.C"), QStringLiteral("a.b.c")},
+        {QStringLiteral("A-B-C"), QStringLiteral("a-b-c")},
+        {QStringLiteral("A B C"), QStringLiteral("a b c")},
+        {QStringLiteral("abc"), QStringLiteral("ABC")},
+        {QStringLiteral("ÉCLAIR"), QStringLiteral("éclair")},
+        {QStringLiteral("eclair"), QStringLiteral("Eclair")},
+        {QStringLiteral("groß & klein"), QStringLiteral("Groß & Klein")},
+        {QStringLiteral("gross & klein"), QStringLiteral("GROSS & KLEIN")},
+        {QStringLiteral("€-SUCHE"), QStringLiteral("€-Suche")},
+        {QStringLiteral("#1 links"), QStringLiteral("#1 Links")},
+        {QStringLiteral("[web]"), QStringLiteral("[Web]")},
+        {QStringLiteral("~TILDE"), QStringLiteral("~tilde")},
+        {QStringLiteral("abc "), QString()},
+        {QStringLiteral("nicht da"), QString()},
+    };
+    TEngineList list;
+    for (const QString &name : stored)
+        list.push_back(entry(name));
+    writeList(list, path());
+
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(qPrintable(locale.name()));
+        QLocale::setDefault(locale);
+        TEnginesClass engines;
+        ASSERT_TRUE(engines.LoadDatabase(path()));
+        for (const QString &name : stored) {
+            const int i = engines.IndexOfAuto(name);
+            ASSERT_GE(i, 0) << qPrintable(name);
+            EXPECT_EQ(engines.AutoEntry(i)->Name, name);
+        }
+        for (const auto &[asked, expected] : lookups) {
+            const int i = engines.IndexOfAuto(asked);
+            EXPECT_EQ(i >= 0 ? engines.AutoEntry(i)->Name : QString(), expected) << qPrintable(asked);
+        }
+    }
+}
+
 TEST_F(Engines, DuplicateNamesAreKept)
 {
     TEngineList list;

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 
 #include "metatags/MetaTagsClassUnit.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "metatags/MetaSearch.h"
 #include "metatags/MetaTagsClassUnit.h"
 #include "metatags/MetaValueRules.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QDir>
 #include <QFileInfo>

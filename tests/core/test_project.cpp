@@ -3,6 +3,7 @@
 #include "common/ByteStream.h"
 #include "common/Cp1252.h"
 #include "common/ProtectedText.h"
+#include "engines/ProjectEngineState.h"
 #include "projects/ProjectClass.h"
 #include "projects/ProjectUrls.h"
 
@@ -738,7 +739,7 @@ TEST(ProjectEngines, ApplyLoadedStateAndMarkNewEngines)
     r.ManualEngines = {hand};
     setFieldText(r.EngineDatabaseDate, QStringLiteral("01012008"));
 
-    TProject::applyToEngines(r, &autoList, &manualList, QStringLiteral("15.06.2008"));
+    ProjectEngineState::applyToEngines(r, &autoList, &manualList, QStringLiteral("15.06.2008"));
     EXPECT_TRUE(autoList[0]->Selected);
     EXPECT_EQ(autoList[0]->CategoryIndex, -1);
     EXPECT_EQ(autoList[1]->CategoryIndex, 2);
@@ -764,16 +765,16 @@ TEST(ProjectEngines, NothingIsNewWithTheSameDatabaseOrWithoutManualStates)
     manualList.push_back(engine("Hand"));
     TProjectSettings r;
     setFieldText(r.EngineDatabaseDate, QStringLiteral("15062008"));
-    TProject::applyToEngines(r, &autoList, &manualList, QStringLiteral("15.06.2008"));
+    ProjectEngineState::applyToEngines(r, &autoList, &manualList, QStringLiteral("15.06.2008"));
     EXPECT_FALSE(autoList[0]->IsNew);
 
     setFieldText(r.EngineDatabaseDate, QStringLiteral("01012000"));
-    TProject::applyToEngines(r, &autoList, &manualList, QStringLiteral("15.06.2008"));
+    ProjectEngineState::applyToEngines(r, &autoList, &manualList, QStringLiteral("15.06.2008"));
     EXPECT_TRUE(autoList[0]->IsNew);
     EXPECT_FALSE(manualList[0]->IsNew); // the project holds no manual states
 }
 
-TEST(ProjectEngines, PrepareSaveTakesEveryEngine)
+TEST(ProjectEngines, PrepareSaveTakesEveryEngineAndKeepsOnesTheDatabaseLacks)
 {
     TEngineList autoList;
     autoList.push_back(engine("Alpha", 2));
@@ -786,23 +787,30 @@ TEST(ProjectEngines, PrepareSaveTakesEveryEngine)
     manualList[0]->LastSubmission = 3;
 
     TProjectSettings r;
-    r.SelectedEngines = {{QStringLiteral("Stale"), true, 0, 0}};
-    TProject::prepareSave(r, &autoList, &manualList, QStringLiteral("15.06.2008"));
-    ASSERT_EQ(r.SelectedEngines.size(), 2);
+    // Stored by a larger database: kept after the engines of this one; a
+    // stored "beta" is this database's Beta and gives way to its state.
+    r.SelectedEngines = {{QStringLiteral("Stale"), true, 0, 7}, {QStringLiteral("beta"), true, 0, 0}};
+    r.ManualEngines = {{QStringLiteral("Gone"), 4}};
+    ProjectEngineState::prepareSave(r, &autoList, &manualList, QStringLiteral("15.06.2008"));
+    ASSERT_EQ(r.SelectedEngines.size(), 3);
+    EXPECT_EQ(r.SelectedEngines[2].Name, QStringLiteral("Stale"));
+    EXPECT_TRUE(r.SelectedEngines[2].Selected);
+    EXPECT_EQ(r.SelectedEngines[2].LastSubmission, 7);
     EXPECT_EQ(r.SelectedEngines[0].Name, QStringLiteral("Alpha"));
     EXPECT_TRUE(r.SelectedEngines[0].Selected);
     EXPECT_EQ(r.SelectedEngines[0].CategoryIndex, 1);
     EXPECT_EQ(r.SelectedEngines[0].LastSubmission, 12.5);
     EXPECT_FALSE(r.SelectedEngines[1].Selected);
-    ASSERT_EQ(r.ManualEngines.size(), 1);
+    ASSERT_EQ(r.ManualEngines.size(), 2);
     EXPECT_EQ(r.ManualEngines[0].LastSubmission, 3);
+    EXPECT_EQ(r.ManualEngines[1].Name, QStringLiteral("Gone"));
     EXPECT_EQ(fieldText(r.EngineDatabaseDate), QStringLiteral("15062008"));
 
     // Round trip through the lists: what was saved is applied again.
     TEngineList fresh;
     fresh.push_back(engine("Alpha", 2));
     fresh.push_back(engine("Beta"));
-    TProject::applyToEngines(r, &fresh, nullptr, QStringLiteral("15.06.2008"));
+    ProjectEngineState::applyToEngines(r, &fresh, nullptr, QStringLiteral("15.06.2008"));
     EXPECT_TRUE(fresh[0]->Selected);
     EXPECT_EQ(fresh[0]->CategoryIndex, 1);
     EXPECT_FALSE(fresh[0]->IsNew);

@@ -4,7 +4,7 @@
 #include "common/Folders.h"
 #include "common/SettingsLocation.h"
 #include "common/TheRegIniFile.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MsgBoxRecorder.h"
+#include "TestEnvironment.h"
 
 #include "common/DateTimeUtils.h"
 #include "common/SettingsLocation.h"
@@ -80,7 +81,5 @@ inline void GuiTestSupport::settleReturningUser(const QString &dataFolder)
 
 inline void GuiTestSupport::useTemporaryHome(const QString &home)
 {
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/run")).toUtf8());
+    TestEnvironment::setUp(home);
 }

@@ -7,9 +7,10 @@
 #include "engines/gui/ReportTypeDlg.h"
 #include "engines/gui/SearchEnginesPage.h"
 #include "engines/gui/SubmitResultPage.h"
-#include "metatags/gui/EditFilesUnit.h"
+#include "shell/gui/EditFilesUnit.h"
+#include "engines/ProjectEngineState.h"
 #include "projects/ProjectClass.h"
-#include "shell/RegistrySettingsUnit.h"
+#include "common/RegistrySettingsUnit.h"
 #include "shell/gui/MainUnit.h"
 
 #include <QDir>
@@ -76,7 +77,7 @@ private:
         TProjectURL url;
         setFieldText(url.URL, QStringLiteral("http://site.example/"));
         m_project->URLs.append(url);
-        m_form = new TEditFilesForm(m_main.get(), m_project.get());
+        m_form = m_main->newProjectWindow(m_project.get());
         m_main->setCentralWidget(m_form);
         m_form->refreshLists();
         m_main->show();
@@ -296,7 +297,7 @@ private Q_SLOTS:
         // The dates travel with the project file.
         const QString file = m_data.path() + QStringLiteral("/Testprojekt.vlp");
         m_project->setProjectFilePath(file);
-        TProject::prepareSave(*m_project, *m_main->Engines);
+        ProjectEngineState::prepareSave(*m_project, *m_main->Engines);
         QVERIFY(TProject().SaveProject(*m_project));
         TProjectSettings reread;
         reread.setProjectFilePath(file);

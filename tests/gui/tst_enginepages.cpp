@@ -8,10 +8,11 @@
 #include "engines/gui/ManualEnginesPage.h"
 #include "engines/gui/SearchEnginePropertiesDlg.h"
 #include "engines/gui/SearchEnginesPage.h"
-#include "metatags/gui/EditFilesUnit.h"
+#include "shell/gui/EditFilesUnit.h"
 #include "projects/CategorySelection.h"
+#include "engines/ProjectEngineState.h"
 #include "projects/ProjectClass.h"
-#include "projects/gui/CategorySelectWnd.h"
+#include "engines/gui/CategorySelectWnd.h"
 #include "shell/gui/MainUnit.h"
 
 #include <QButtonGroup>
@@ -87,9 +88,9 @@ private:
         setFieldText(m_project->Land, QStringLiteral("schweiz"));
         if (stored)
             *m_project = *stored;
-        m_form = new TEditFilesForm(m_main.get(), m_project.get());
+        m_form = m_main->newProjectWindow(m_project.get());
         if (stored)
-            TProject::applyToEngines(*m_project, *m_main->Engines);
+            ProjectEngineState::applyToEngines(*m_project, *m_main->Engines);
         m_main->setCentralWidget(m_form);
         m_form->refreshLists();
         m_form->pages()->setCurrentWidget(autoPage());
@@ -458,7 +459,7 @@ private Q_SLOTS:
         autoEngine("Beta")->CategoryIndex = 2;
         autoEngine("Alpha")->Selected = true;
         TProjectSettings stored = *m_project;
-        TProject::prepareSave(stored, *m_main->Engines);
+        ProjectEngineState::prepareSave(stored, *m_main->Engines);
         QCOMPARE(fieldText(stored.EngineDatabaseDate), QStringLiteral("15062008"));
         closeForm();
 
@@ -489,7 +490,7 @@ private Q_SLOTS:
 
         // Saved again against the new database, the marks are gone at the next opening.
         TProjectSettings again = *m_project;
-        TProject::prepareSave(again, *m_main->Engines);
+        ProjectEngineState::prepareSave(again, *m_main->Engines);
         closeForm();
         openForm(&again);
         QCOMPARE(lineNamed(autoList(), QStringLiteral("Zeta"))->text(ColComment),

@@ -3,7 +3,7 @@
 
 #include "engines/SoundPlayer.h"
 #include "engines/gui/SubmitResultPage.h"
-#include "metatags/gui/EditFilesUnit.h"
+#include "shell/gui/EditFilesUnit.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
 #include "shell/gui/MainUnit.h"

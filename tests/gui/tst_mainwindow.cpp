@@ -3,7 +3,7 @@
 #include "common/DateTimeUtils.h"
 #include "common/Diagnostics.h"
 #include "common/SettingsLocation.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/gui/HelpWindow.h"
 #include "shell/gui/MainUnit.h"
 #include "shell/gui/WelcomeDlg.h"
 #include "shell/gui/WelcomeWnd.h"

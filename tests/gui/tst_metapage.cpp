@@ -5,7 +5,7 @@
 
 #include "metatags/MetaEditModel.h"
 #include "metatags/MetaTagsClassUnit.h"
-#include "metatags/gui/EditFilesUnit.h"
+#include "shell/gui/EditFilesUnit.h"
 #include "metatags/gui/MetaEditPage.h"
 #include "metatags/gui/MetaFindDialog.h"
 #include "metatags/gui/MetaTagOptionEditors.h"
@@ -66,6 +66,14 @@ TMetaTagEntry entry(const char *name, TMetaTagEditType type, const char *options
     e.Separator = QStringLiteral(",");
     e.Description = QStringLiteral("Beschreibung von ") + e.Name;
     return e;
+}
+
+// With VELMARA_SCREENSHOT_DIR set, the window is also saved as a picture there.
+void shoot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
 }
 
 int columnOf(const TMetaEditModel *model, const QString &name)
@@ -162,6 +170,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(site));
         writeAll(site + QStringLiteral("/a.html"), page("Alt"));
         writeAll(site + QStringLiteral("/b.html"), page("Bleibt"));
+        // A UTF-8 page beside the CP1252 ones.
+        writeAll(site + QStringLiteral("/u.html"),
+                 "<html><head><meta charset=\"utf-8\"><meta name=\"keywords\" content=\"K\xC3\xA4se, Br\xC3\xB6tchen\">"
+                 "<meta name=\"robots\" content=\"index, follow\"></head></html>");
         const QDateTime bTime = QFileInfo(site + QStringLiteral("/b.html")).lastModified();
         const QString project = makeProject(site);
 
@@ -172,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(main.OpenProjectFile(project, false));
         TMetaEditPage *meta = main.editor()->metaEditPage();
         // The folder window shows the web folder; the page reads it and takes the focus.
-        QTRY_COMPARE_WITH_TIMEOUT(meta->model()->fileCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(meta->model()->fileCount(), 3, 10000);
         QTRY_VERIFY(!main.folderWindow()->busy());
         QTRY_VERIFY(meta->grid()->hasFocus());
         const int description = columnOf(meta->model(), QStringLiteral("description"));
@@ -200,6 +212,9 @@ private Q_SLOTS:
         QVERIFY(main.editor()->htmlChanged());
         QVERIFY(main.mnuSaveHtmlFiles->isEnabled());
         QVERIFY(meta->model()->index(0, 0).data(TMetaEditModel::ChangedRole).toBool());
+        QCOMPARE(meta->model()->value(2, columnOf(meta->model(), QStringLiteral("keywords"))),
+                 QStringLiteral("K\u00E4se, Br\u00F6tchen"));
+        shoot(&main, "meta-page");
 
         // Ctrl+S saves the project and the changed file, and only that one.
         QApplication::setActiveWindow(&main);
@@ -266,6 +281,7 @@ private Q_SLOTS:
             QCOMPARE(fixed->currentIndex(), -1);
             QVERIFY(dlg->findChild<QToolButton *>(QStringLiteral("DateBtn6")));
             QVERIFY(qobject_cast<QPlainTextEdit *>(dlg->control(7)));
+            shoot(dlg, "meta-value-dialog");
             // Enter moves on from a one-line control.
             QTRY_COMPARE(QApplication::focusWidget(), dlg->control(0));
             QTest::keyClick(dlg->control(0), Qt::Key_Return);
@@ -376,6 +392,7 @@ private Q_SLOTS:
         QCOMPARE(grid->item(2, TMetaTagsDlg::OptionsCol)->text(), QStringLiteral("festgelegt"));
         QCOMPARE(grid->item(7, TMetaTagsDlg::OptionsCol)->text(), QStringLiteral("Velmara"));
         QVERIFY(dlg.okButton()->isEnabled());
+        shoot(&dlg, "meta-catalogue-dialog");
 
         // A duplicate name, regardless of case, says why and keeps OK off.
         grid->item(1, TMetaTagsDlg::NameCol)->setText(QStringLiteral("SINGLE"));

@@ -11,9 +11,9 @@
 #include "projects/gui/NewProjectUnit.h"
 #include "projects/gui/PrintProjectDlg.h"
 #include "projects/gui/URLAddEditDlg.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/DialogSupport.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/RegistrySettingsUnit.h"
+#include "common/gui/DialogSupport.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

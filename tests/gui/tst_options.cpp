@@ -3,12 +3,12 @@
 #include "GuiTestSupport.h"
 
 #include "common/SettingsLocation.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/DialogSupport.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/RegistrySettingsUnit.h"
+#include "common/gui/DialogSupport.h"
+#include "common/gui/HelpWindow.h"
 #include "shell/gui/InternetOptionsDlg.h"
 #include "shell/gui/ProgramOptionsDlg.h"
-#include "engines/gui/ReportSettingsDlg.h"
+#include "shell/gui/ReportSettingsDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 #include "engines/Engines.h"
 #include "engines/SubmissionRun.h"
 #include "projects/ProjectClass.h"
-#include "projects/gui/ProfilesDlg.h"
-#include "shell/gui/HelpWindow.h"
+#include "engines/gui/ProfilesDlg.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 
 #include "common/DateTimeUtils.h"
 #include "common/SettingsLocation.h"
-#include "metatags/gui/EditFilesUnit.h"
+#include "shell/gui/EditFilesUnit.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
 #include "shell/gui/MainUnit.h"

@@ -103,7 +103,9 @@ private Q_SLOTS:
         settleReturningUser();
         m_main = std::make_unique<TMain>(QStringList());
         QVERIFY(!m_main->loadFailed());
-        m_form = new TProjectFilesForm(m_main.get());
+        m_form = new TProjectFilesForm(m_main.get(), m_main->Settings.get());
+        connect(m_form, &TProjectFilesForm::lockRequested, m_main.get(), &TMain::LockUserInterface);
+        connect(m_form, &TProjectFilesForm::statusTextRequested, m_main.get(), &TMain::SetStatusText);
         m_main->addDockWidget(Qt::LeftDockWidgetArea, m_form);
         m_main->resize(900, 600);
         m_main->show();

@@ -9,7 +9,7 @@
 #include "engines/gui/FilterDateTimeDlg.h"
 #include "engines/gui/FilterFromContriesDlg.h"
 #include "engines/gui/SearchEnginePropertiesDlg.h"
-#include "projects/gui/CategorySelectWnd.h"
+#include "engines/gui/CategorySelectWnd.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

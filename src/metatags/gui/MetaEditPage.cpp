@@ -6,8 +6,8 @@
 #include "metatags/MetaTagsClassUnit.h"
 #include "metatags/gui/MetaFindDialog.h"
 #include "metatags/gui/MetaTagsMultiEditDlg.h"
-#include "services/FtpClient.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/FtpClient.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "metatags/MetaCatalogueRules.h"
 #include "metatags/MetaValueRules.h"
 #include "metatags/gui/MetaTagOptionEditors.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QComboBox>
 #include <QDateTime>

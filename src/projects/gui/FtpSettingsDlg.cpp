@@ -1,6 +1,6 @@
 #include "projects/gui/FtpSettingsDlg.h"
 
-#include "shell/gui/DialogSupport.h"
+#include "common/gui/DialogSupport.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

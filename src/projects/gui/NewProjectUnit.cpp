@@ -3,16 +3,16 @@
 #include "common/Folders.h"
 #include "common/TypeDef.h"
 #include "common/WMsgBox.h"
-#include "engines/CountryLanguage.h"
-#include "engines/WebPageFetch.h"
+#include "projects/CountryLanguage.h"
+#include "common/WebPageFetch.h"
 #include "projects/ProjectClass.h"
 #include "projects/ProjectUrls.h"
 #include "projects/gui/FtpSettingsDlg.h"
 #include "projects/gui/PrintProjectDlg.h"
 #include "projects/gui/URLAddEditDlg.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/DialogSupport.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/RegistrySettingsUnit.h"
+#include "common/gui/DialogSupport.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,9 +1,8 @@
 #include "projects/gui/ProjectFilesUnit.h"
 
+#include "common/RegistrySettingsUnit.h"
 #include "common/WMsgBox.h"
 #include "projects/WebFolderModel.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/MainUnit.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -56,9 +55,9 @@ private:
 
 } // namespace
 
-TProjectFilesForm::TProjectFilesForm(TMain *main)
-    : QDockWidget(main)
-    , m_main(main)
+TProjectFilesForm::TProjectFilesForm(QWidget *parent, const TRegistrySettings *settings)
+    : QDockWidget(parent)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("ProjectFilesForm"));
     setWindowTitle(QStringLiteral("Webseitenordner"));
@@ -114,7 +113,7 @@ TProjectFilesForm::~TProjectFilesForm()
 
 QString TProjectFilesForm::chooseFolder(const QString &title, const QString &startFolder)
 {
-    QWidget *owner = m_main ? static_cast<QWidget *>(m_main) : this;
+    QWidget *owner = parentWidget() ? parentWidget() : this;
     // The folder asked for is mostly one that has gone: start at what is left
     // of it, so that the dialog does not offer the missing name as the choice.
     QString start = startFolder;
@@ -132,8 +131,8 @@ QStringList TProjectFilesForm::ListHtmlFiles(const QString &folder, const QStrin
 
 QStringList TProjectFilesForm::extensions() const
 {
-    if (m_main && m_main->Settings)
-        return m_main->Settings->ProgramSettings.FileExtensions;
+    if (m_settings)
+        return m_settings->ProgramSettings.FileExtensions;
     return defaultExtensions();
 }
 
@@ -360,8 +359,7 @@ void TProjectFilesForm::beginBusy(const QString &status)
     m_busy = true;
     updateTreeState();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_main)
-        m_main->LockUserInterface(true);
+    Q_EMIT lockRequested(true);
     setStatus(status);
 }
 
@@ -372,15 +370,13 @@ void TProjectFilesForm::endBusy()
     m_busy = false;
     updateTreeState();
     QApplication::restoreOverrideCursor();
-    if (m_main)
-        m_main->LockUserInterface(false);
+    Q_EMIT lockRequested(false);
     setStatus(QString());
 }
 
 void TProjectFilesForm::setStatus(const QString &text)
 {
-    if (m_main)
-        m_main->SetStatusText(text);
+    Q_EMIT statusTextRequested(text);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "projects/ProjectClass.h"
 #include "projects/WebFolder.h"
-#include "services/FtpClient.h"
+#include "common/FtpClient.h"
 
 #include <QDockWidget>
 #include <QSet>
@@ -16,7 +16,7 @@
 class QFileSystemWatcher;
 class QThread;
 class QTreeView;
-class TMain;
+class TRegistrySettings;
 class WebFolderModel;
 
 // The web-page folder window "Webseitenordner": a tool window docked into the
@@ -30,7 +30,9 @@ class TProjectFilesForm : public QDockWidget, public TFolderPrompt
     Q_OBJECT
 
 public:
-    explicit TProjectFilesForm(TMain *main);
+    // parent is the window the folder dialogs belong to; settings, when
+    // given, supply the HTML file extensions.
+    explicit TProjectFilesForm(QWidget *parent, const TRegistrySettings *settings = nullptr);
     ~TProjectFilesForm() override;
 
     TProjectTree &tree() { return m_tree; }
@@ -90,6 +92,9 @@ Q_SIGNALS:
     void htmlFilesChosen(const QStringList &files);
     // The HTML files of the folder shown changed on disk.
     void htmlFilesChanged(const QStringList &files);
+    // While a folder is read the main window's commands are locked.
+    void lockRequested(bool locked);
+    void statusTextRequested(const QString &text);
 
 private:
     using Work = std::function<WebFolder::TFolderScan(const std::atomic_bool &cancel)>;
@@ -117,7 +122,7 @@ private:
     QString localPathOf(const QStringList &names) const;
     bool isLocal() const;
 
-    TMain *m_main = nullptr;
+    const TRegistrySettings *m_settings = nullptr;
     TProjectTree m_tree;
     WebFolderModel *m_model = nullptr;
     QTreeView *m_view = nullptr;

@@ -2,7 +2,7 @@
 
 #include "common/WMsgBox.h"
 #include "projects/ProjectUrls.h"
-#include "shell/gui/DialogSupport.h"
+#include "common/gui/DialogSupport.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 
 #include "common/TypeDef.h"
 #include "common/WMsgBox.h"
-#include "shell/OptionsRules.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/DialogSupport.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/OptionsRules.h"
+#include "common/RegistrySettingsUnit.h"
+#include "common/gui/DialogSupport.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -7,22 +7,24 @@
 #include "common/gui/StyleDataModuleUnit.h"
 #include "engines/Engines.h"
 #include "metatags/MetaTagsClassUnit.h"
-#include "metatags/gui/EditFilesUnit.h"
+#include "shell/gui/EditFilesUnit.h"
+#include "engines/ProjectEngineState.h"
 #include "metatags/gui/MetaEditPage.h"
 #include "metatags/gui/MetaTagsDlg.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
-#include "shell/HelpTopics.h"
-#include "shell/RegistrySettingsUnit.h"
-#include "shell/gui/GuiResources.h"
-#include "shell/gui/HelpWindow.h"
+#include "common/HelpTopics.h"
+#include "common/RegistrySettingsUnit.h"
+#include "common/gui/GuiResources.h"
+#include "common/gui/HelpWindow.h"
 #include "shell/gui/RePosApp.h"
 #include "shell/gui/StartWindow.h"
 #include "shell/gui/WelcomeDlg.h"
 #include "shell/gui/WelcomeWnd.h"
 #include "projects/gui/NewProjectUnit.h"
-#include "projects/gui/ProfilesDlg.h"
-#include "engines/gui/ReportSettingsDlg.h"
+#include "services/gui/FTPBrowserDlgUnit.h"
+#include "engines/gui/ProfilesDlg.h"
+#include "shell/gui/ReportSettingsDlg.h"
 #include "engines/gui/SubmitResultPage.h"
 #include "shell/gui/InternetOptionsDlg.h"
 #include "shell/gui/ProgramOptionsDlg.h"
@@ -119,9 +121,13 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
     }
 
     MetaTags = std::make_unique<TMetaTagsClass>();
+    // The project dialog browses FTP servers with the browser of the services.
+    TNewProjectDlg::setFtpFolderBrowser(&TFTPBrowserDlg::execute);
 
     // The folder window lives from start to end, docked left and hidden.
-    m_folderWindow = new TProjectFilesForm(this);
+    m_folderWindow = new TProjectFilesForm(this, Settings.get());
+    connect(m_folderWindow, &TProjectFilesForm::lockRequested, this, &TMain::LockUserInterface);
+    connect(m_folderWindow, &TProjectFilesForm::statusTextRequested, this, &TMain::SetStatusText);
     m_folderWindow->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     m_folderWindow->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::LeftDockWidgetArea, m_folderWindow);
@@ -617,6 +623,7 @@ void TMain::closeEvent(QCloseEvent *event)
     m_clock.stop();
     event->accept();
     destroyObjects();
+    Q_EMIT closed();
 }
 
 void TMain::destroyObjects()
@@ -681,7 +688,7 @@ bool TMain::askToSaveChanges(bool withCancel)
 void TMain::createEditor()
 {
     delete m_editor;
-    m_editor = new TEditFilesForm(this, m_folderWindow->project());
+    m_editor = newProjectWindow(m_folderWindow->project());
     // The run locks menus and toolbar itself and leaves the window usable for "cancel".
     connect(m_editor, &TEditFilesForm::metaPageActiveChanged, m_folderWindow, &TProjectFilesForm::setTreeEnabled);
     connect(m_editor, &TEditFilesForm::projectSettingsRequested, this, &TMain::editProjectSettings);
@@ -714,6 +721,53 @@ void TMain::createEditor()
     });
 }
 
+TEditFilesForm *TMain::newProjectWindow(TProjectSettings *record)
+{
+    auto *form = new TEditFilesForm(this, projectWindowContext(), record);
+    connect(form, &TEditFilesForm::commandStatesChanged, this, &TMain::UpdateCommandStates);
+    connect(form, &TEditFilesForm::statusTextRequested, this, &TMain::SetStatusText);
+    connect(form, &TEditFilesForm::runLockRequested, this, &TMain::lockForRun);
+    connect(form, &TEditFilesForm::userInterfaceLockRequested, this, &TMain::LockUserInterface);
+    return form;
+}
+
+TProjectWindowContext TMain::projectWindowContext()
+{
+    return TProjectWindowContext{ *Engines, *Settings, mnuStartSubmit, mnuCancelSubmit, mnuShowReport,
+        mnuManualSubmit, mnuVelnav, mnuProjectSettings, mnuConfigureMetaTags, *MetaTags };
+}
+
+void TMain::lockForRun(bool locked)
+{
+    if (locked) {
+        // The commands that could change the project, the settings or the
+        // database while the threads read them.
+        m_runLocked.clear();
+        const auto lock = [this](QObject *o, bool enabled) { m_runLocked.append({ QPointer<QObject>(o), enabled }); };
+        if (QToolBar *bar = mainToolBar()) {
+            lock(bar, bar->isEnabled());
+            bar->setEnabled(false);
+        }
+        for (QAction *a : menuBar()->actions()) {
+            lock(a, a->isEnabled());
+            a->setEnabled(false);
+        }
+        for (QAction *a : { mnuProjectSettings, mnuProgramOptions, mnuInternetOptions, mnuReportOptions,
+                 mnuScheduler, mnuOnlineUpdate, mnuShowAssistant }) {
+            lock(a, a->isEnabled());
+            a->setEnabled(false);
+        }
+        return;
+    }
+    for (const auto &[object, enabled] : std::as_const(m_runLocked)) {
+        if (auto *w = qobject_cast<QWidget *>(object.data()))
+            w->setEnabled(enabled);
+        else if (auto *a = qobject_cast<QAction *>(object.data()))
+            a->setEnabled(enabled);
+    }
+    m_runLocked.clear();
+}
+
 void TMain::editProjectSettings()
 {
     if (!hasProject() || !m_editor)
@@ -726,7 +780,7 @@ void TMain::editProjectSettings()
     if (changes.folderChanged || changes.ftpChanged) {
         // Another folder or server: show the project anew, with the engine states it has now.
         auto record = std::make_unique<TProjectSettings>(*m_folderWindow->project());
-        TProject::prepareSave(*record, *Engines);
+        ProjectEngineState::prepareSave(*record, *Engines);
         m_editor->dropChangeMarks();
         delete m_editor;
         m_folderWindow->disconnectFtp();
@@ -735,7 +789,7 @@ void TMain::editProjectSettings()
             return;
         }
         createEditor();
-        TProject::applyToEngines(*m_folderWindow->project(), *Engines);
+        ProjectEngineState::applyToEngines(*m_folderWindow->project(), *Engines);
         m_editor->refreshLists();
         m_editor->setProjectChanged(true);
         placeEditor();
@@ -829,7 +883,7 @@ bool TMain::OpenProjectFile(const QString &path, bool quiet)
     if (ok) {
         createEditor();
         m_editor->dropChangeMarks();
-        TProject::applyToEngines(*m_folderWindow->project(), *Engines);
+        ProjectEngineState::applyToEngines(*m_folderWindow->project(), *Engines);
         if (Settings->ProgramSettings.ShowFolderList) {
             mnuFolderWindow->setChecked(false);
             ToggleFolderWindow(false);
@@ -864,7 +918,7 @@ bool TMain::SaveProject(bool fromSaveAs)
             return false;
         project.setProjectFilePath(path);
     }
-    TProject::prepareSave(project, *Engines);
+    ProjectEngineState::prepareSave(project, *Engines);
     SetStatusText(QStringLiteral("Speichere Projekt..."));
     const bool ok = Project->SaveProject(project);
     if (ok)

@@ -18,10 +18,12 @@ class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 class TEditFilesForm;
+struct TProjectWindowContext;
 class TEnginesClass;
 class TMetaTagsClass;
 class TProject;
 class TProjectFilesForm;
+struct TProjectSettings;
 class TRePosApp;
 class TRegistrySettings;
 
@@ -53,6 +55,9 @@ public:
     void LockUserInterface(bool locked);
     void AddToRecentFiles(const QString &path);
     void ShowHelp(int context);
+
+    // A project window for record, talking back to this window through its signals.
+    TEditFilesForm *newProjectWindow(TProjectSettings *record);
 
     // Loads and shows a project; quiet (the scheduler's open) shows no error box.
     bool OpenProjectFile(const QString &path, bool quiet);
@@ -126,6 +131,10 @@ public Q_SLOTS:
     void showStartAssistant();
     void restoreFromTray();
 
+Q_SIGNALS:
+    // The window accepted its closing and wrote everything: the program may end.
+    void closed();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -153,6 +162,8 @@ private:
     bool askToSaveChanges(bool withCancel);
     void closeProjectQuietly();
     void createEditor();
+    TProjectWindowContext projectWindowContext();
+    void lockForRun(bool locked);
     void placeEditor();
     void openRecentEntry(const QString &path);
 
@@ -173,5 +184,7 @@ private:
     TMRUList m_recent;
     TProjectFilesForm *m_folderWindow = nullptr;
     QPointer<TEditFilesForm> m_editor;
+    // What a run disabled, with the state to restore.
+    QList<QPair<QPointer<QObject>, bool>> m_runLocked;
     bool m_foldersCollapsed = false;
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/OptionsRules.h"
+
+#include <QObject>
+#include <QSpinBox>
+
+class QDialog;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+// What the program's dialogs share: help contexts on controls (F1), Return
+// moving to the next control instead of closing, and whole-number fields that
+// bring a typed value into their range.
+namespace DialogSupport {
+
+// F1 on w (or a control inside it) shows the topic of context.
+void setHelpContext(QWidget *w, int context);
+// The context of the widget or its nearest parent that has one; -1 if none.
+int helpContextOf(const QWidget *w);
+
+// Installs the key handling on a dialog: F1 shows the help of the focused
+// control (or fallbackContext), Return in one of the given controls moves
+// the focus on instead of pressing the default button.
+void installKeys(QDialog *dialog, int fallbackContext);
+void returnMovesFocus(QWidget *control);
+
+// The fixed-size page dialog of the option dialogs: the pages above a row of
+// "OK", "Abbrechen" and "Hilfe" (help topic helpContext), with the keys above.
+struct TDialogButtons
+{
+    QPushButton *ok;
+    QPushButton *cancel;
+    QPushButton *help;
+};
+TDialogButtons layOutPageDialog(QDialog *dialog, QTabWidget *pages, int helpContext);
+
+} // namespace DialogSupport
+
+// A whole-number field with an up-down control. Any digits can be typed; a
+// value outside the range becomes the nearest limit when the field is left
+// or its value is read, without a message.
+class TNumberEdit : public QSpinBox
+{
+    Q_OBJECT
+
+public:
+    TNumberEdit(OptionsRules::TRange range, QWidget *parent = nullptr);
+
+    // The value after bringing the typed text into range.
+    int clampedValue();
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+
+private:
+    OptionsRules::TRange m_range;
+};
