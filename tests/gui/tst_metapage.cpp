@@ -120,7 +120,8 @@ private:
         m_page = std::make_unique<TMetaEditPage>(m_cat);
         m_page->resize(900, 400);
         m_page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
         QVERIFY(m_page->showFiles({path(QStringLiteral("all.html"))}, nullptr));
     }
 
@@ -180,7 +181,8 @@ private Q_SLOTS:
         TMain main({});
         main.resize(1100, 700);
         main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
         QVERIFY(main.OpenProjectFile(project, false));
         TMetaEditPage *meta = main.editor()->metaEditPage();
         // The folder window shows the web folder; the page reads it and takes the focus.

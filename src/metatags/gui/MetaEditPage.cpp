@@ -583,6 +583,13 @@ void TMetaEditPage::editSelection()
     if (dlg.exec() != QDialog::Accepted)
         return;
     m_model->applyValues(rows, columns, dlg.values());
+    // The edited columns grow to their new values, within the room beside the names.
+    const int room = m_grid->viewport()->width() - m_grid->columnWidth(0) - 5;
+    for (int c : columns) {
+        m_grid->resizeColumnToContents(c);
+        if (room > 40 && m_grid->columnWidth(c) > room)
+            m_grid->setColumnWidth(c, room);
+    }
     updateButtons();
 }
 
