@@ -311,8 +311,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"no_content", R"(<meta name="robots">)", "robots", false, ""},
         ExtractCase{"no_closing_bracket", R"(<meta name="robots" content="all")", "robots", false, ""},
         ExtractCase{"not_assigned", R"(<meta robots content="all">)", "robots", false, ""},
-        ExtractCase{"first_mention_wins", R"(<title>robots</title><meta name="robots" content="all">)", "robots",
-                    false, ""},
+        // A name counts only as a whole attribute value.
+        ExtractCase{"title_mention_skipped", R"(<title>robots</title><meta name="robots" content="all">)", "robots",
+                    false, "all"},
+        ExtractCase{"longer_name_skipped", R"(<meta name="DC.Description" content="dc"><meta name='description' content="d">)",
+                    "description", false, "d"},
+        ExtractCase{"equiv_after_name_tag", R"(<meta name="refresh" content="1"><meta http-equiv=refresh content="5">)",
+                    "refresh", true, "5"},
         ExtractCase{"tab_before_content", "<meta name=\"robots\"\tcontent=\"noindex\">", "robots", false,
                     "noindex"},
         ExtractCase{"quote_before_content", "<meta name=\"robots\"content=\"noindex\">", "robots", false,
@@ -404,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"keywords", "x, y"}}, "Test"},
         FixtureCase{"content_first", {{"description", "abc name=description"}}, {{"robots", "all"}}, ""},
         FixtureCase{"two_lines", {{"description", "Erste Zeile  zweite Zeile"}}, {{"description", "Neu"}}, ""},
-        // The commented tag is not read; the comment naming description stops its removal.
+        // Commented tags are neither read nor removed; the real one is replaced.
         FixtureCase{"comment", {{"description", "Alt"}}, {{"description", "Neu"}}, ""},
         FixtureCase{"equiv", {}, {{"refresh", "10"}, {"robots", "all"}}, ""},
         FixtureCase{"clear", {{"description", "weg damit"}}, {{"description", ""}}, "T"},
@@ -413,8 +418,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"script", {{"robots", "all"}}, {{"robots", "noindex"}}, ""},
         FixtureCase{"entities", {{"description", "K\u00E4se &#228; \"x\" AT&T; a & b"}},
                     {{"keywords", "k"}}, ""},
-        // The longer name is found first when reading; writing in catalogue order sorts it out.
-        FixtureCase{"dc_description", {{"DC.Description", "dc"}, {"description", "dc"}},
+        // DC.Description is not description, reading or writing.
+        FixtureCase{"dc_description", {{"DC.Description", "dc"}, {"description", "plain"}},
                     {{"description", "neu"}}, ""}),
     [](const ::testing::TestParamInfo<FixtureCase> &info) { return std::string(info.param.file); });
 
