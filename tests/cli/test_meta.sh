@@ -61,6 +61,23 @@ grep -q 'nicht zum Lesen öffnen' "$work/err" || fail "missing file not reported
 expect_rc 0 "$cli" meta read --catalogue "$work/cat.vlg" "$work/u.html" "$work/orig.html"
 [ "$(grep -c '"title"' "$work/out")" = 0 ] || fail "title given for two files"
 
+# SIGINT ends a write run after the file being written; the rest stay as they were.
+mkdir -p "$work/many"
+for i in $(seq -w 1 1500); do cp "$work/orig.html" "$work/many/p$i.html"; done
+set +e
+"$cli" meta write --catalogue "$work/cat.vlg" --backup 0 --set keywords=neu "$work/many/"*.html >"$work/out" 2>"$work/err" &
+writer=$!
+sleep 0.7
+kill -INT "$writer"
+wait "$writer"; rc=$?
+set -e
+[ "$rc" = 1 ] || fail "interrupted write exited $rc"
+grep -q '"result":"written"' "$work/out" || fail "nothing written before the stop"
+last=$(grep '"result":"not-attempted"' "$work/out" | tail -1 | sed 's/.*"file":"\([^"]*\)".*/\1/')
+[ -n "$last" ] || fail "no file left out after SIGINT"
+cmp "$work/orig.html" "$last" || fail "a file not attempted was changed"
+[ "$(wc -l <"$work/out")" = 1500 ] || fail "not one line per file"
+
 # The date button's text, on any locale.
 LC_ALL=C expect_rc 0 "$cli" meta date 'dddd, dd mmm yyyy' --at 2008-06-05T10:00:00
 [ "$(cat "$work/out")" = "Thursday, 05 Jun 2008" ] || fail "meta date: $(cat "$work/out")"
