@@ -36,7 +36,8 @@ bool parseFtpUrl(const QString &arg, FtpTarget *t, QString *error, bool folder)
     t->path = prefix + parts.join(QLatin1Char('/'));
     const bool named = !t->path.isEmpty() && !t->path.endsWith(QLatin1Char('/'));
     if ((!folder && !named) || !FtpClient::isAcceptablePath(t->path)) {
-        *error = QStringLiteral("not an acceptable remote %1: %2").arg(folder ? QStringLiteral("folder") : QStringLiteral("file"), arg);
+        *error = QStringLiteral("not an acceptable remote %1: %2")
+                     .arg(folder ? QStringLiteral("folder") : QStringLiteral("file"), arg);
         return false;
     }
     return true;

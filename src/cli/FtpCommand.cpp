@@ -52,8 +52,9 @@ int listCommand(const QStringList &args)
         o.insert(QStringLiteral("type"), FtpBrowserRules::typeText(e.type));
         list.append(o);
     }
-    QString folder = t.path.startsWith(QLatin1Char('/')) ? t.path
-                                                          : FtpBrowserRules::childFolder(ftp.loginFolder(), t.path);
+    QString folder = t.path.startsWith(QLatin1Char('/'))
+        ? t.path
+        : FtpBrowserRules::childFolder(ftp.loginFolder(), t.path);
     if (t.path.isEmpty())
         folder = ftp.loginFolder().isEmpty() ? QStringLiteral("/") : ftp.loginFolder();
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
@@ -73,6 +74,6 @@ int run(const QStringList &args)
     return cliBadInput;
 }
 
-const CliRegistrar registrar(CliCommand{QStringLiteral("ftp"), QString::fromLatin1(kUsage), run});
+const CliRegistrar registrar(CliCommand { QStringLiteral("ftp"), QString::fromLatin1(kUsage), run });
 
 } // namespace

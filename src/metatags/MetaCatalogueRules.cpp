@@ -6,24 +6,39 @@ namespace MetaCatalogueRules {
 
 const QStringList &editTypeLabels()
 {
-    static const QStringList labels{
-        QStringLiteral("Einzeiliges Eingabefeld"), QStringLiteral("Mehrzeiliges Eingabefeld"),
-        QStringLiteral("Auswahlliste"),            QStringLiteral("Mehrfachauswahlliste"),
-        QStringLiteral("Nicht änderbare Auswahlliste"), QStringLiteral("Refresh"),
-        QStringLiteral("Datum/Uhrzeit"),           QStringLiteral("Keywords"),
+    static const QStringList labels {
+        QStringLiteral("Einzeiliges Eingabefeld"),
+        QStringLiteral("Mehrzeiliges Eingabefeld"),
+        QStringLiteral("Auswahlliste"),
+        QStringLiteral("Mehrfachauswahlliste"),
+        QStringLiteral("Nicht änderbare Auswahlliste"),
+        QStringLiteral("Refresh"),
+        QStringLiteral("Datum/Uhrzeit"),
+        QStringLiteral("Keywords"),
     };
     return labels;
 }
 
 const QStringList &defaultShownNames()
 {
-    static const QStringList names{
-        QStringLiteral("audience"), QStringLiteral("author"),   QStringLiteral("content-language"),
-        QStringLiteral("content-type"), QStringLiteral("copyright"), QStringLiteral("createDate"),
-        QStringLiteral("date"),     QStringLiteral("description"), QStringLiteral("expires"),
-        QStringLiteral("generator"), QStringLiteral("keywords"), QStringLiteral("page-topic"),
-        QStringLiteral("page-type"), QStringLiteral("pragma"),  QStringLiteral("publisher"),
-        QStringLiteral("revisit-after"), QStringLiteral("robots"),
+    static const QStringList names {
+        QStringLiteral("audience"),
+        QStringLiteral("author"),
+        QStringLiteral("content-language"),
+        QStringLiteral("content-type"),
+        QStringLiteral("copyright"),
+        QStringLiteral("createDate"),
+        QStringLiteral("date"),
+        QStringLiteral("description"),
+        QStringLiteral("expires"),
+        QStringLiteral("generator"),
+        QStringLiteral("keywords"),
+        QStringLiteral("page-topic"),
+        QStringLiteral("page-type"),
+        QStringLiteral("pragma"),
+        QStringLiteral("publisher"),
+        QStringLiteral("revisit-after"),
+        QStringLiteral("robots"),
     };
     return names;
 }
@@ -67,7 +82,8 @@ QString nameProblem(const QString &name, const QStringList &others)
     for (QChar c : name) {
         if (c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>') || c.unicode() < 0x20
             || c.unicode() == 0x7F)
-            return QStringLiteral("Der Name darf keine Anführungszeichen, spitzen Klammern oder Steuerzeichen enthalten.");
+            return QStringLiteral(
+                "Der Name darf keine Anführungszeichen, spitzen Klammern oder Steuerzeichen enthalten.");
     }
     for (const QString &o : others) {
         if (o.compare(name, Qt::CaseInsensitive) == 0)
@@ -91,7 +107,9 @@ QString listItemProblem(const QString &item, TMetaTagEditType type, const QStrin
         return QStringLiteral("Ein Listeneintrag darf keinen Zeilenumbruch enthalten.");
     const QString sep = separator.isEmpty() ? QStringLiteral(",") : separator.left(1);
     if (type == etMultiSelectList && item.contains(sep))
-        return QStringLiteral("Ein Eintrag einer Mehrfachauswahlliste darf das Listentrennzeichen \"%1\" nicht enthalten.").arg(sep);
+        return QStringLiteral(
+            "Ein Eintrag einer Mehrfachauswahlliste darf das Listentrennzeichen \"%1\" nicht enthalten.")
+            .arg(sep);
     return QString();
 }
 

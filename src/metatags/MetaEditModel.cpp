@@ -36,10 +36,7 @@ void TMetaEditModel::setFiles(const TMetaFileList &files)
         Q_EMIT modifiedChanged(false);
 }
 
-void TMetaEditModel::clear()
-{
-    setFiles({});
-}
+void TMetaEditModel::clear() { setFiles({}); }
 
 void TMetaEditModel::rebuildColumns()
 {
@@ -159,7 +156,7 @@ void TMetaEditModel::updateChanged(int row)
     m_changed[row] = changed;
     m_changedFiles += changed ? 1 : -1;
     const QModelIndex first = index(row, 0);
-    Q_EMIT dataChanged(first, first, {ChangedRole, Qt::FontRole});
+    Q_EMIT dataChanged(first, first, { ChangedRole, Qt::FontRole });
     if (wasModified != isModified())
         Q_EMIT modifiedChanged(isModified());
 }
@@ -186,7 +183,7 @@ void TMetaEditModel::acceptFile(int row)
     m_read[row] = m_files.at(row).Tags;
     m_files[row].ReadFailed = false;
     updateChanged(row);
-    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), {ChangedRole, Qt::FontRole});
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), { ChangedRole, Qt::FontRole });
 }
 
 QVariant TMetaEditModel::data(const QModelIndex &index, int role) const

@@ -82,7 +82,7 @@ private:
     const TMetaTagsClass &m_catalogue;
     TMetaFileList m_files;
     QList<TMetaTagList> m_read; // per row, what was read
-    QList<bool> m_changed;      // per row
+    QList<bool> m_changed; // per row
     int m_changedFiles = 0;
-    QList<int> m_shown;         // catalogue index per tag column
+    QList<int> m_shown; // catalogue index per tag column
 };

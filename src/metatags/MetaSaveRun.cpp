@@ -33,7 +33,7 @@ void restoreFromTrash(const QString &inTrash, const QString &path)
         return;
     const QFileInfo info(inTrash);
     QFile::remove(QFileInfo(info.absolutePath()).absolutePath() + QStringLiteral("/info/") + info.fileName()
-                  + QStringLiteral(".trashinfo"));
+        + QStringLiteral(".trashinfo"));
 }
 
 // At most this many names per list of a report; the rest are counted.
@@ -73,7 +73,8 @@ bool TLocalMetaFiles::load(const QString &path, QByteArray *bytes, QString *erro
     return true;
 }
 
-bool TLocalMetaFiles::replace(const QString &path, const QByteArray &newText, QString *error, QString *warning)
+bool TLocalMetaFiles::replace(
+    const QString &path, const QByteArray &newText, QString *error, QString *warning)
 {
     // No direct-write fallback: a file half written would be neither old nor new.
     QSaveFile file(path);
@@ -159,8 +160,7 @@ bool TFtpMetaFiles::replace(const QString &path, const QByteArray &newText, QStr
 namespace MetaFileRun {
 
 QList<TMetaFileOutcome> save(const TMetaTagsClass &catalogue, const QList<TMetaSaveItem> &items,
-                             TMetaFileAccess &access, const std::atomic_bool *cancel,
-                             const TMetaRunProgress &progress)
+    TMetaFileAccess &access, const std::atomic_bool *cancel, const TMetaRunProgress &progress)
 {
     QList<TMetaFileOutcome> out;
     out.reserve(items.size());
@@ -209,7 +209,7 @@ QList<TMetaFileOutcome> save(const TMetaTagsClass &catalogue, const QList<TMetaS
 }
 
 QList<TMetaFileOutcome> read(const TMetaTagsClass &catalogue, TMetaFileList &files, TMetaFileAccess &access,
-                             const std::atomic_bool *cancel, const TMetaRunProgress &progress)
+    const std::atomic_bool *cancel, const TMetaRunProgress &progress)
 {
     QList<TMetaFileOutcome> out;
     const int n = int(files.size());

@@ -22,7 +22,8 @@ public:
     virtual bool load(const QString &path, QByteArray *bytes, QString *error) = 0;
     // Puts newText in place of the file so that it ends either old or new.
     // *warning receives what went wrong beside (a backup that failed).
-    virtual bool replace(const QString &path, const QByteArray &newText, QString *error, QString *warning) = 0;
+    virtual bool replace(const QString &path, const QByteArray &newText, QString *error, QString *warning)
+        = 0;
 };
 
 // Local files. The new text is written out first; then the backup the
@@ -54,7 +55,13 @@ private:
     FtpClient &m_ftp;
 };
 
-enum class TMetaFileResult { Written, Unchanged, Failed, NotAttempted };
+enum class TMetaFileResult
+{
+    Written,
+    Unchanged,
+    Failed,
+    NotAttempted
+};
 
 struct TMetaFileOutcome
 {
@@ -81,14 +88,13 @@ namespace MetaFileRun {
 // run; cancel is looked at before each file. Files after the end are
 // NotAttempted.
 QList<TMetaFileOutcome> save(const TMetaTagsClass &catalogue, const QList<TMetaSaveItem> &items,
-                             TMetaFileAccess &access, const std::atomic_bool *cancel = nullptr,
-                             const TMetaRunProgress &progress = {});
+    TMetaFileAccess &access, const std::atomic_bool *cancel = nullptr, const TMetaRunProgress &progress = {});
 
 // Reads every file into its tag list; unreadable files get empty values and
 // ReadFailed. Returns the outcomes (Failed with the reason, else Unchanged),
 // with NotAttempted after a cancel.
 QList<TMetaFileOutcome> read(const TMetaTagsClass &catalogue, TMetaFileList &files, TMetaFileAccess &access,
-                             const std::atomic_bool *cancel = nullptr, const TMetaRunProgress &progress = {});
+    const std::atomic_bool *cancel = nullptr, const TMetaRunProgress &progress = {});
 
 // The one box after a save run that did not write everything it meant to:
 // "Fehler beim Schreiben der META-Tag Informationen!" and the files written,

@@ -24,14 +24,14 @@ TCell findNext(const TMetaEditModel &model, TCell from, const QString &text, boo
     for (; row < rows; ++row, column = 1) {
         for (; column <= last; ++column) {
             if (model.value(row, column).contains(text, sensitivity(matchCase)))
-                return {row, column};
+                return { row, column };
         }
     }
     return {};
 }
 
-bool replaceInCell(TMetaEditModel &model, TCell cell, const QString &text, const QString &replacement,
-                   bool matchCase)
+bool replaceInCell(
+    TMetaEditModel &model, TCell cell, const QString &text, const QString &replacement, bool matchCase)
 {
     if (!cell.valid() || text.isEmpty())
         return false;

@@ -21,8 +21,8 @@ struct TCell
 TCell findNext(const TMetaEditModel &model, TCell from, const QString &text, bool matchCase);
 
 // Replaces the first occurrence in one cell; false when it has none.
-bool replaceInCell(TMetaEditModel &model, TCell cell, const QString &text, const QString &replacement,
-                   bool matchCase);
+bool replaceInCell(
+    TMetaEditModel &model, TCell cell, const QString &text, const QString &replacement, bool matchCase);
 
 // Replaces every occurrence in every value cell; returns how many.
 int replaceAll(TMetaEditModel &model, const QString &text, const QString &replacement, bool matchCase);

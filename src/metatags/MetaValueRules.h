@@ -41,6 +41,7 @@ bool isValid(const QString &mask);
 std::optional<QString> format(const QString &mask, const QDateTime &at, const QLocale &locale = QLocale());
 // The value dialog's date button: the first "dddd", "ddd", "mmmm" and "mmm"
 // become English names as quoted text, the rest as format() does.
-std::optional<QString> buttonText(const QString &mask, const QDateTime &at, const QLocale &locale = QLocale());
+std::optional<QString> buttonText(
+    const QString &mask, const QDateTime &at, const QLocale &locale = QLocale());
 
 } // namespace DateMask

@@ -42,8 +42,8 @@ void fill(TMetaTagsClass &c)
 
 QByteArray page(const QByteArray &description, const QByteArray &extra = QByteArray())
 {
-    return "<html><head>\r\n<title>T</title>" + extra + "\r\n<meta name=\"description\" content=\"" + description
-        + "\">\r\n<meta name=\"generator\" content=\"ed\">\r\n</head><body>x</body></html>";
+    return "<html><head>\r\n<title>T</title>" + extra + "\r\n<meta name=\"description\" content=\""
+        + description + "\">\r\n<meta name=\"generator\" content=\"ed\">\r\n</head><body>x</body></html>";
 }
 
 class PageTest : public ::testing::Test
@@ -62,7 +62,7 @@ protected:
         TMetaFileList files;
         for (const auto &[name, bytes] : pages) {
             EXPECT_TRUE(writeAll(path(name), bytes));
-            files.append(TMetaFile{path(name)});
+            files.append(TMetaFile { path(name) });
         }
         TLocalMetaFiles access(0, QString());
         MetaFileRun::read(m_cat, files, access);
@@ -72,12 +72,12 @@ protected:
     {
         QList<TMetaSaveItem> items;
         for (int r = 0; r < model.fileCount(); ++r)
-            items.append(TMetaSaveItem{model.file(r).Name, model.file(r).Tags, model.isFileChanged(r)});
+            items.append(TMetaSaveItem { model.file(r).Name, model.file(r).Tags, model.isFileChanged(r) });
         return items;
     }
 
     QTemporaryDir m_dir;
-    TMetaTagsClass m_cat{QString()};
+    TMetaTagsClass m_cat { QString() };
 };
 
 // ---------------------------------------------------------------- the table
@@ -85,7 +85,7 @@ protected:
 TEST_F(PageTest, EditsMarkOnlyFilesWhoseValuesDifferFromWhatWasRead)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"a.html", page("A")}, {"b.html", page("B")}}));
+    model.setFiles(readPages({ { "a.html", page("A") }, { "b.html", page("B") } }));
     ASSERT_EQ(model.columnCount(), 4); // name + three shown entries
     EXPECT_EQ(model.columnName(0), QStringLiteral("HTML-Datei"));
     EXPECT_EQ(model.columnName(2), QStringLiteral("keywords"));
@@ -93,7 +93,8 @@ TEST_F(PageTest, EditsMarkOnlyFilesWhoseValuesDifferFromWhatWasRead)
     EXPECT_EQ(model.value(1, 1), QStringLiteral("B"));
 
     int modifiedSignals = 0;
-    QObject::connect(&model, &TMetaEditModel::modifiedChanged, [&modifiedSignals](bool) { ++modifiedSignals; });
+    QObject::connect(
+        &model, &TMetaEditModel::modifiedChanged, [&modifiedSignals](bool) { ++modifiedSignals; });
     EXPECT_FALSE(model.setValue(0, 1, QStringLiteral("A")));
     EXPECT_FALSE(model.isModified());
     EXPECT_TRUE(model.setValue(0, 1, QStringLiteral("neu")));
@@ -113,8 +114,8 @@ TEST_F(PageTest, EditsMarkOnlyFilesWhoseValuesDifferFromWhatWasRead)
     EXPECT_EQ(model.value(1, 3), QString());
 
     // The value dialog's answer goes into every selected row.
-    EXPECT_TRUE(model.applyValues({0, 1}, {1, 3}, {QStringLiteral("D"), QStringLiteral("all")}));
-    for (int r : {0, 1}) {
+    EXPECT_TRUE(model.applyValues({ 0, 1 }, { 1, 3 }, { QStringLiteral("D"), QStringLiteral("all") }));
+    for (int r : { 0, 1 }) {
         EXPECT_EQ(model.value(r, 1), QStringLiteral("D"));
         EXPECT_EQ(model.value(r, 3), QStringLiteral("all"));
     }
@@ -127,7 +128,7 @@ TEST_F(PageTest, EditsMarkOnlyFilesWhoseValuesDifferFromWhatWasRead)
 TEST_F(PageTest, SortedRowsStillSaveTheirOwnValues)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"1.html", page("b")}, {"2.html", page("c")}, {"3.html", page("a")}}));
+    model.setFiles(readPages({ { "1.html", page("b") }, { "2.html", page("c") }, { "3.html", page("a") } }));
     model.sort(1, Qt::DescendingOrder);
     EXPECT_EQ(model.value(0, 0), QStringLiteral("2.html"));
     EXPECT_EQ(model.value(2, 0), QStringLiteral("3.html"));
@@ -162,30 +163,29 @@ class Paste : public PageTest, public ::testing::WithParamInterface<PasteCase>
 TEST_P(Paste, FillsTheTagColumnsInOrder)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"a.html", page("x")}, {"b.html", page("x")}}));
+    model.setFiles(readPages({ { "a.html", page("x") }, { "b.html", page("x") } }));
     for (int r = 0; r < 2; ++r) {
         model.setValue(r, 2, QStringLiteral("y"));
         model.setValue(r, 3, QStringLiteral("z"));
     }
     const PasteCase &p = GetParam();
-    EXPECT_EQ(model.pasteRows({0, 1}, p.text), p.read);
+    EXPECT_EQ(model.pasteRows({ 0, 1 }, p.text), p.read);
     for (int r = 0; r < 2; ++r)
-        EXPECT_EQ((QStringList{model.value(r, 1), model.value(r, 2), model.value(r, 3)}), p.expected);
+        EXPECT_EQ((QStringList { model.value(r, 1), model.value(r, 2), model.value(r, 3) }), p.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Page, Paste,
-    ::testing::Values(PasteCase{"all_three", QStringLiteral("a\tb\tc"), {"a", "b", "c"}, true},
-                      PasteCase{"last_empty_dropped", QStringLiteral("a\tb\t"), {"a", "b", "z"}, true},
-                      PasteCase{"middle_empty_pasted", QStringLiteral("a\t\tc"), {"a", "", "c"}, true},
-                      PasteCase{"extra_fields_ignored", QStringLiteral("a\tb\tc\td\te"), {"a", "b", "c"}, true},
-                      PasteCase{"nothing", QString(), {"x", "y", "z"}, false}),
+INSTANTIATE_TEST_SUITE_P(Page, Paste,
+    ::testing::Values(PasteCase { "all_three", QStringLiteral("a\tb\tc"), { "a", "b", "c" }, true },
+        PasteCase { "last_empty_dropped", QStringLiteral("a\tb\t"), { "a", "b", "z" }, true },
+        PasteCase { "middle_empty_pasted", QStringLiteral("a\t\tc"), { "a", "", "c" }, true },
+        PasteCase { "extra_fields_ignored", QStringLiteral("a\tb\tc\td\te"), { "a", "b", "c" }, true },
+        PasteCase { "nothing", QString(), { "x", "y", "z" }, false }),
     [](const ::testing::TestParamInfo<PasteCase> &info) { return std::string(info.param.label); });
 
 TEST_F(PageTest, CopiedRowHasNoTabInsideAValue)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"a.html", page("x")}}));
+    model.setFiles(readPages({ { "a.html", page("x") } }));
     model.setValue(0, 2, QStringLiteral("k\t1"));
     EXPECT_EQ(model.copyRow(0), QStringLiteral("x\tk 1\t"));
 }
@@ -209,7 +209,7 @@ TEST_P(Find, GoesInReadingOrderFromTheCellAfterTheCurrentOne)
 {
     // Row 0: abc | ABC | -     Row 1: - | xabc | abc
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"a.html", page("abc")}, {"b.html", page("")}}));
+    model.setFiles(readPages({ { "a.html", page("abc") }, { "b.html", page("") } }));
     model.setValue(0, 2, QStringLiteral("ABC"));
     model.setValue(1, 2, QStringLiteral("xabc"));
     model.setValue(1, 3, QStringLiteral("abc"));
@@ -219,27 +219,26 @@ TEST_P(Find, GoesInReadingOrderFromTheCellAfterTheCurrentOne)
     EXPECT_EQ(c.column, p.expected.column);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Page, Find,
-    ::testing::Values(FindCase{"from_header", {-1, -1}, QStringLiteral("abc"), false, {0, 1}},
-                      FindCase{"next_in_row", {0, 1}, QStringLiteral("abc"), false, {0, 2}},
-                      FindCase{"match_case_skips_upper", {0, 1}, QStringLiteral("abc"), true, {1, 2}},
-                      FindCase{"match_case_finds_upper", {0, 1}, QStringLiteral("ABC"), true, {0, 2}},
-                      // A column-first order would skip (1,2) here and go to (1,3).
-                      FindCase{"next_row_first_column_on", {0, 3}, QStringLiteral("abc"), false, {1, 2}},
-                      FindCase{"from_name_cell", {1, 0}, QStringLiteral("abc"), false, {1, 2}},
-                      FindCase{"nothing_after_the_last", {1, 3}, QStringLiteral("abc"), false, {-1, -1}},
-                      FindCase{"nowhere", {-1, -1}, QStringLiteral("zzz"), false, {-1, -1}}),
+INSTANTIATE_TEST_SUITE_P(Page, Find,
+    ::testing::Values(FindCase { "from_header", { -1, -1 }, QStringLiteral("abc"), false, { 0, 1 } },
+        FindCase { "next_in_row", { 0, 1 }, QStringLiteral("abc"), false, { 0, 2 } },
+        FindCase { "match_case_skips_upper", { 0, 1 }, QStringLiteral("abc"), true, { 1, 2 } },
+        FindCase { "match_case_finds_upper", { 0, 1 }, QStringLiteral("ABC"), true, { 0, 2 } },
+        // A column-first order would skip (1,2) here and go to (1,3).
+        FindCase { "next_row_first_column_on", { 0, 3 }, QStringLiteral("abc"), false, { 1, 2 } },
+        FindCase { "from_name_cell", { 1, 0 }, QStringLiteral("abc"), false, { 1, 2 } },
+        FindCase { "nothing_after_the_last", { 1, 3 }, QStringLiteral("abc"), false, { -1, -1 } },
+        FindCase { "nowhere", { -1, -1 }, QStringLiteral("zzz"), false, { -1, -1 } }),
     [](const ::testing::TestParamInfo<FindCase> &info) { return std::string(info.param.label); });
 
 TEST_F(PageTest, ReplaceTakesOneOccurrenceAndReplaceAllCountsEvery)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"a.html", page("a a A")}, {"b.html", page("b")}}));
+    model.setFiles(readPages({ { "a.html", page("a a A") }, { "b.html", page("b") } }));
     model.setValue(1, 3, QStringLiteral("xax"));
-    EXPECT_TRUE(MetaSearch::replaceInCell(model, {0, 1}, QStringLiteral("a"), QStringLiteral("o"), true));
+    EXPECT_TRUE(MetaSearch::replaceInCell(model, { 0, 1 }, QStringLiteral("a"), QStringLiteral("o"), true));
     EXPECT_EQ(model.value(0, 1), QStringLiteral("o a A"));
-    EXPECT_FALSE(MetaSearch::replaceInCell(model, {0, 2}, QStringLiteral("a"), QStringLiteral("o"), true));
+    EXPECT_FALSE(MetaSearch::replaceInCell(model, { 0, 2 }, QStringLiteral("a"), QStringLiteral("o"), true));
 
     EXPECT_EQ(MetaSearch::replaceAll(model, QStringLiteral("a"), QStringLiteral("aa"), false), 3);
     EXPECT_EQ(model.value(0, 1), QStringLiteral("o aa aa"));
@@ -254,13 +253,20 @@ TEST(MetaValues, ListValuesSelectAndJoinAsTheyCame)
     TMetaTagEntry e = entry(QStringLiteral("robots"));
     e.Options = QStringLiteral("a\r\nb\r\nc\r\n");
     const QStringList items = MetaValueRules::listItems(e);
-    EXPECT_EQ(items, (QStringList{"a", "b", "c"}));
-    struct Case { QString cell; QList<int> selected; };
-    for (const Case &c : {Case{"a,c", {0, 2}}, Case{"c", {2}}, Case{"c,a,x", {0, 2}}, Case{"", {}}, Case{"a;b", {}}}) {
-        EXPECT_EQ(MetaValueRules::multiSelection(items, c.cell, QStringLiteral(",")), c.selected) << c.cell.toStdString();
+    EXPECT_EQ(items, (QStringList { "a", "b", "c" }));
+    struct Case
+    {
+        QString cell;
+        QList<int> selected;
+    };
+    for (const Case &c : { Case { "a,c", { 0, 2 } }, Case { "c", { 2 } }, Case { "c,a,x", { 0, 2 } },
+             Case { "", {} }, Case { "a;b", {} } }) {
+        EXPECT_EQ(MetaValueRules::multiSelection(items, c.cell, QStringLiteral(",")), c.selected)
+            << c.cell.toStdString();
     }
-    EXPECT_EQ(MetaValueRules::joinSelection(items, {2, 0}, QStringLiteral(";x")), QStringLiteral("a;c"));
-    EXPECT_EQ(MetaValueRules::multiSelection(items, QStringLiteral("a;b"), QStringLiteral(";")), (QList<int>{0, 1}));
+    EXPECT_EQ(MetaValueRules::joinSelection(items, { 2, 0 }, QStringLiteral(";x")), QStringLiteral("a;c"));
+    EXPECT_EQ(MetaValueRules::multiSelection(items, QStringLiteral("a;b"), QStringLiteral(";")),
+        (QList<int> { 0, 1 }));
     EXPECT_EQ(MetaValueRules::fixedPickIndex(items, QStringLiteral("B")), 1);
     EXPECT_EQ(MetaValueRules::fixedPickIndex(items, QStringLiteral("d")), -1);
 
@@ -304,26 +310,25 @@ TEST_P(Masks, FormatUnderGermanAndC)
     EXPECT_EQ(*c, QString::fromUtf8(p.c));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Page, Masks,
-    ::testing::Values(
-        MaskCase{"button_english_names", QStringLiteral("dddd, dd mmm yyyy"), "Thursday, 05 Jun 2008",
-                 "Thursday, 05 Jun 2008", true},
-        MaskCase{"button_short_names", QStringLiteral("ddd d mmmm yy"), "Thu 5 June 08", "Thu 5 June 08", true},
-        MaskCase{"locale_names", QStringLiteral("dddd mmmm"), "Donnerstag Juni", "Thursday June", false},
-        MaskCase{"default_mask", QStringLiteral("yyyy\"/\"mm\"/\"dd hh\":\"mm\":\"ss"), "2008/06/05 14:03:09",
-                 "2008/06/05 14:03:09", false},
-        MaskCase{"minutes_after_hours", QStringLiteral("h:m zzz"), "14:3 007", "14:3 007", false},
-        MaskCase{"quoted_literal", QStringLiteral("'dd' dd"), "dd 05", "dd 05", true},
-        MaskCase{"open_quote", QStringLiteral("dd 'x"), nullptr, nullptr, true},
-        MaskCase{"empty", QString(), nullptr, nullptr, false}),
+INSTANTIATE_TEST_SUITE_P(Page, Masks,
+    ::testing::Values(MaskCase { "button_english_names", QStringLiteral("dddd, dd mmm yyyy"),
+                          "Thursday, 05 Jun 2008", "Thursday, 05 Jun 2008", true },
+        MaskCase {
+            "button_short_names", QStringLiteral("ddd d mmmm yy"), "Thu 5 June 08", "Thu 5 June 08", true },
+        MaskCase { "locale_names", QStringLiteral("dddd mmmm"), "Donnerstag Juni", "Thursday June", false },
+        MaskCase { "default_mask", QStringLiteral("yyyy\"/\"mm\"/\"dd hh\":\"mm\":\"ss"),
+            "2008/06/05 14:03:09", "2008/06/05 14:03:09", false },
+        MaskCase { "minutes_after_hours", QStringLiteral("h:m zzz"), "14:3 007", "14:3 007", false },
+        MaskCase { "quoted_literal", QStringLiteral("'dd' dd"), "dd 05", "dd 05", true },
+        MaskCase { "open_quote", QStringLiteral("dd 'x"), nullptr, nullptr, true },
+        MaskCase { "empty", QString(), nullptr, nullptr, false }),
     [](const ::testing::TestParamInfo<MaskCase> &info) { return std::string(info.param.label); });
 
 TEST(MetaValues, DateSeparatorComesFromTheLocale)
 {
     const QDateTime at(QDate(2008, 6, 5), QTime(14, 3, 9));
     EXPECT_EQ(*DateMask::format(QStringLiteral("dd/mm/yyyy"), at, QLocale(QLocale::German, QLocale::Germany)),
-              QStringLiteral("05.06.2008"));
+        QStringLiteral("05.06.2008"));
     EXPECT_EQ(DateMask::format(QStringLiteral("dd/mm/yyyy"), at, QLocale::c())->size(), 10);
 }
 
@@ -332,13 +337,17 @@ TEST(MetaValues, DateSeparatorComesFromTheLocale)
 TEST(MetaCatalogue, NamesDescriptionsAndItemsThatCannotBeStoredAreRefused)
 {
     using namespace MetaCatalogueRules;
-    struct Case { QString name; bool ok; };
-    const QStringList others{QStringLiteral("robots"), QStringLiteral("Author")};
-    for (const Case &c : {Case{"description", true}, Case{"DC.Description", true}, Case{QString(299, QLatin1Char('n')), true},
-                          Case{QString(300, QLatin1Char('n')), false}, Case{"", false}, Case{"a\"b", false},
-                          Case{"a<b", false}, Case{"a>b", false}, Case{"a\tb", false}, Case{"ROBOTS", false},
-                          Case{"author", false}, Case{QStringLiteral("\u20AC-Preis"), true},
-                          Case{QStringLiteral("\u4E2D"), false}}) {
+    struct Case
+    {
+        QString name;
+        bool ok;
+    };
+    const QStringList others { QStringLiteral("robots"), QStringLiteral("Author") };
+    for (const Case &c : { Case { "description", true }, Case { "DC.Description", true },
+             Case { QString(299, QLatin1Char('n')), true }, Case { QString(300, QLatin1Char('n')), false },
+             Case { "", false }, Case { "a\"b", false }, Case { "a<b", false }, Case { "a>b", false },
+             Case { "a\tb", false }, Case { "ROBOTS", false }, Case { "author", false },
+             Case { QStringLiteral("\u20AC-Preis"), true }, Case { QStringLiteral("\u4E2D"), false } }) {
         EXPECT_EQ(nameProblem(c.name, others).isEmpty(), c.ok) << c.name.toStdString();
     }
     // 299 bytes of CP1252: the euro sign is one byte there.
@@ -370,7 +379,7 @@ TEST(MetaCatalogue, OptionsFollowTheEditType)
 TEST_F(PageTest, ReorderedCatalogueKeepsEveryValueInItsPlace)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"a.html", page("A")}}));
+    model.setFiles(readPages({ { "a.html", page("A") } }));
     model.setValue(0, 3, QStringLiteral("typed"));
     // The same entries in another order, robots hidden now.
     QList<TMetaTagEntry> entries = m_cat.Entries();
@@ -394,7 +403,7 @@ TEST_F(PageTest, ReorderedCatalogueKeepsEveryValueInItsPlace)
 TEST_F(PageTest, UntouchedFilesStayByteAndTimeIdenticalWithoutBackup)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"a.html", page("A")}, {"b.html", page("B")}}));
+    model.setFiles(readPages({ { "a.html", page("A") }, { "b.html", page("B") } }));
     const QDateTime before = QFileInfo(path("b.html")).lastModified();
     model.setValue(0, 1, QStringLiteral("neu"));
     TLocalMetaFiles access(2, QStringLiteral(".bak"));
@@ -415,7 +424,7 @@ TEST_F(PageTest, Cp1252AndUtf8PagesInOneRunAndQuotesSurvive)
     const QByteArray cp = page("K\xE4se");
     const QByteArray utf = page("K\xC3\xA4se", "<meta charset=\"utf-8\">");
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"cp.html", cp}, {"utf.html", utf}}));
+    model.setFiles(readPages({ { "cp.html", cp }, { "utf.html", utf } }));
     EXPECT_EQ(model.value(0, 1), QStringLiteral("K\u00E4se"));
     EXPECT_EQ(model.value(1, 1), QStringLiteral("K\u00E4se"));
     const QString typed = QStringLiteral("Gr\u00FC\u00DFe \"a > b\"");
@@ -423,10 +432,14 @@ TEST_F(PageTest, Cp1252AndUtf8PagesInOneRunAndQuotesSurvive)
     model.setValue(1, 1, typed);
     TLocalMetaFiles access(0, QString());
     MetaFileRun::save(m_cat, itemsOf(model), access);
-    EXPECT_TRUE(readAll(path("cp.html")).contains("content=\"Gr\xFC\xDF" "e &quot;a &gt; b&quot;\""));
-    EXPECT_TRUE(readAll(path("utf.html")).contains("content=\"Gr\xC3\xBC\xC3\x9F" "e &quot;a &gt; b&quot;\""));
+    EXPECT_TRUE(readAll(path("cp.html"))
+                    .contains("content=\"Gr\xFC\xDF"
+                              "e &quot;a &gt; b&quot;\""));
+    EXPECT_TRUE(readAll(path("utf.html"))
+                    .contains("content=\"Gr\xC3\xBC\xC3\x9F"
+                              "e &quot;a &gt; b&quot;\""));
     // Read back, both show what was typed.
-    TMetaFileList again{TMetaFile{path("cp.html")}, TMetaFile{path("utf.html")}};
+    TMetaFileList again { TMetaFile { path("cp.html") }, TMetaFile { path("utf.html") } };
     MetaFileRun::read(m_cat, again, access);
     EXPECT_EQ(again.at(0).Tags.at(0).Content, typed);
     EXPECT_EQ(again.at(1).Tags.at(0).Content, typed);
@@ -435,7 +448,7 @@ TEST_F(PageTest, Cp1252AndUtf8PagesInOneRunAndQuotesSurvive)
 TEST_F(PageTest, FileDeletedAfterReadingEndsTheRunAndIsReported)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"1.html", page("1")}, {"2.html", page("2")}, {"3.html", page("3")}}));
+    model.setFiles(readPages({ { "1.html", page("1") }, { "2.html", page("2") }, { "3.html", page("3") } }));
     for (int r = 0; r < 3; ++r)
         model.setValue(r, 3, QStringLiteral("all"));
     QFile::remove(path("2.html"));
@@ -443,8 +456,8 @@ TEST_F(PageTest, FileDeletedAfterReadingEndsTheRunAndIsReported)
     const QList<TMetaFileOutcome> out = MetaFileRun::save(m_cat, itemsOf(model), access);
     EXPECT_EQ(out.at(0).result, TMetaFileResult::Written);
     EXPECT_EQ(out.at(1).result, TMetaFileResult::Failed);
-    EXPECT_TRUE(out.at(1).reason.startsWith(QStringLiteral("Kann Datei ") + path("2.html")
-                                            + QStringLiteral(" nicht zum Lesen öffnen!")));
+    EXPECT_TRUE(out.at(1).reason.startsWith(
+        QStringLiteral("Kann Datei ") + path("2.html") + QStringLiteral(" nicht zum Lesen öffnen!")));
     EXPECT_EQ(out.at(2).result, TMetaFileResult::NotAttempted);
     EXPECT_EQ(readAll(path("3.html")), page("3"));
     EXPECT_FALSE(QFileInfo::exists(path("2.html")));
@@ -457,19 +470,19 @@ TEST_F(PageTest, FileDeletedAfterReadingEndsTheRunAndIsReported)
 TEST_F(PageTest, CancelStopsBeforeTheNextFile)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"1.html", page("1")}, {"2.html", page("2")}, {"3.html", page("3")}}));
+    model.setFiles(readPages({ { "1.html", page("1") }, { "2.html", page("2") }, { "3.html", page("3") } }));
     for (int r = 0; r < 3; ++r)
         model.setValue(r, 3, QStringLiteral("all"));
-    std::atomic_bool cancel{false};
+    std::atomic_bool cancel { false };
     QList<int> seen;
     TLocalMetaFiles access(0, QString());
-    const QList<TMetaFileOutcome> out = MetaFileRun::save(m_cat, itemsOf(model), access, &cancel,
-                                                          [&](int k, int n, const QString &) {
-                                                              seen << k << n;
-                                                              if (k == 2)
-                                                                  cancel = true;
-                                                          });
-    EXPECT_EQ(seen, (QList<int>{1, 3, 2, 3}));
+    const QList<TMetaFileOutcome> out
+        = MetaFileRun::save(m_cat, itemsOf(model), access, &cancel, [&](int k, int n, const QString &) {
+              seen << k << n;
+              if (k == 2)
+                  cancel = true;
+          });
+    EXPECT_EQ(seen, (QList<int> { 1, 3, 2, 3 }));
     EXPECT_EQ(out.at(1).result, TMetaFileResult::Written);
     EXPECT_EQ(out.at(2).result, TMetaFileResult::NotAttempted);
     EXPECT_EQ(readAll(path("3.html")), page("3"));
@@ -478,16 +491,17 @@ TEST_F(PageTest, CancelStopsBeforeTheNextFile)
 TEST_F(PageTest, FailedWriteKeepsTheOldTextAndLeavesNoTemporaryFile)
 {
     TMetaEditModel model(m_cat);
-    model.setFiles(readPages({{"3.html", page("3")}}));
+    model.setFiles(readPages({ { "3.html", page("3") } }));
     model.setValue(0, 3, QStringLiteral("all"));
     // The backup copy cannot be made: a folder stands where it would go.
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("3.bak/x")));
     TLocalMetaFiles access(2, QStringLiteral(".bak"));
     const QList<TMetaFileOutcome> out = MetaFileRun::save(m_cat, itemsOf(model), access);
     EXPECT_EQ(out.at(0).result, TMetaFileResult::Failed);
-    EXPECT_TRUE(out.at(0).reason.startsWith(QStringLiteral("Kann Datei ") + path("3.html") + QStringLiteral(" nicht ändern!")));
+    EXPECT_TRUE(out.at(0).reason.startsWith(
+        QStringLiteral("Kann Datei ") + path("3.html") + QStringLiteral(" nicht ändern!")));
     EXPECT_EQ(readAll(path("3.html")), page("3"));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"3.html"});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "3.html" });
 }
 
 // ---------------------------------------------------------------- save runs over FTP
@@ -501,7 +515,8 @@ protected:
         ASSERT_TRUE(m_server.start(faults)) << "the FTP test server (python3-pyftpdlib) did not start";
         ASSERT_TRUE(QDir().mkpath(m_server.local(QStringLiteral("/site"))));
         for (int i = 1; i <= 4; ++i)
-            ASSERT_TRUE(writeAll(m_server.local(QStringLiteral("/site/%1.html").arg(i)), page(QByteArray::number(i))));
+            ASSERT_TRUE(writeAll(
+                m_server.local(QStringLiteral("/site/%1.html").arg(i)), page(QByteArray::number(i))));
         m_ftp.setHost(QStringLiteral("127.0.0.1"), m_server.port());
         m_ftp.setUserName(QStringLiteral("user"));
         m_ftp.setPassword(QStringLiteral("secret"));
@@ -512,7 +527,7 @@ protected:
     {
         TMetaFileList files;
         for (int i = 1; i <= 4; ++i)
-            files.append(TMetaFile{QStringLiteral("/site/%1.html").arg(i)});
+            files.append(TMetaFile { QStringLiteral("/site/%1.html").arg(i) });
         TFtpMetaFiles access(m_ftp);
         const QList<TMetaFileOutcome> read = MetaFileRun::read(m_cat, files, access);
         for (const TMetaFileOutcome &o : read)
@@ -520,11 +535,14 @@ protected:
         QList<TMetaSaveItem> items;
         for (TMetaFile &f : files) {
             f.Tags[3].Content = QStringLiteral("neu");
-            items.append(TMetaSaveItem{f.Name, f.Tags, true});
+            items.append(TMetaSaveItem { f.Name, f.Tags, true });
         }
         return MetaFileRun::save(m_cat, items, access);
     }
-    QStringList siteFiles() const { return QDir(m_server.local(QStringLiteral("/site"))).entryList(QDir::Files | QDir::Hidden); }
+    QStringList siteFiles() const
+    {
+        return QDir(m_server.local(QStringLiteral("/site"))).entryList(QDir::Files | QDir::Hidden);
+    }
 
     FtpTestServer m_server;
     FtpClient m_ftp;
@@ -532,7 +550,7 @@ protected:
 
 TEST_P(FtpSaveTest, CutUploadLeavesThatFileOldAndNoTemporaryFile)
 {
-    startWith({QStringLiteral("--cut-upload"), QStringLiteral("3")});
+    startWith({ QStringLiteral("--cut-upload"), QStringLiteral("3") });
     const QList<TMetaFileOutcome> out = changeAllAndSave();
     ASSERT_EQ(out.size(), 4);
     EXPECT_EQ(out.at(0).result, TMetaFileResult::Written);
@@ -542,23 +560,24 @@ TEST_P(FtpSaveTest, CutUploadLeavesThatFileOldAndNoTemporaryFile)
     EXPECT_EQ(out.at(3).result, TMetaFileResult::Written) << out.at(3).reason.toStdString();
     EXPECT_EQ(readAll(m_server.local(QStringLiteral("/site/3.html"))), page("3"));
     EXPECT_TRUE(readAll(m_server.local(QStringLiteral("/site/4.html"))).contains("content=\"neu\""));
-    EXPECT_EQ(siteFiles(), (QStringList{"1.html", "2.html", "3.html", "4.html"}));
+    EXPECT_EQ(siteFiles(), (QStringList { "1.html", "2.html", "3.html", "4.html" }));
 }
 
 TEST_P(FtpSaveTest, ServerRefusingRenameOntoAFileStillGetsEveryFile)
 {
-    startWith({QStringLiteral("--refuse-rename-onto-file")});
+    startWith({ QStringLiteral("--refuse-rename-onto-file") });
     const QList<TMetaFileOutcome> out = changeAllAndSave();
     for (const TMetaFileOutcome &o : out)
         EXPECT_EQ(o.result, TMetaFileResult::Written) << o.reason.toStdString();
     for (int i = 1; i <= 4; ++i)
-        EXPECT_TRUE(readAll(m_server.local(QStringLiteral("/site/%1.html").arg(i))).contains("content=\"neu\""));
-    EXPECT_EQ(siteFiles(), (QStringList{"1.html", "2.html", "3.html", "4.html"}));
+        EXPECT_TRUE(
+            readAll(m_server.local(QStringLiteral("/site/%1.html").arg(i))).contains("content=\"neu\""));
+    EXPECT_EQ(siteFiles(), (QStringList { "1.html", "2.html", "3.html", "4.html" }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Page, FtpSaveTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "passive" : "active");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Page, FtpSaveTest, ::testing::Values(true, false), [](const ::testing::TestParamInfo<bool> &info) {
+        return std::string(info.param ? "passive" : "active");
+    });
 
 } // namespace

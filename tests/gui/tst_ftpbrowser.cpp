@@ -19,8 +19,8 @@ class TestFtpBrowser : public QObject
     Q_OBJECT
 
 private:
-    static TFTPSettings settings(const FtpTestServer &server, const QString &password = QStringLiteral("secret"),
-                                 bool passive = true)
+    static TFTPSettings settings(
+        const FtpTestServer &server, const QString &password = QStringLiteral("secret"), bool passive = true)
     {
         TFTPSettings s;
         s.Server = server.server();
@@ -33,7 +33,8 @@ private:
     {
         QStringList out;
         for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
-            out << dlg.list()->topLevelItem(i)->text(0) + QLatin1Char(':') + dlg.list()->topLevelItem(i)->text(1);
+            out << dlg.list()->topLevelItem(i)->text(0) + QLatin1Char(':')
+                    + dlg.list()->topLevelItem(i)->text(1);
         return out;
     }
     static void select(TFTPBrowserDlg &dlg, const QString &name)
@@ -61,7 +62,7 @@ private Q_SLOTS:
         dlg.show();
         settle(dlg);
         QCOMPARE(dlg.folderEdit()->text(), QStringLiteral("/site"));
-        QCOMPARE(rows(dlg), (QStringList{"Alt:Directory", "sub:Directory", "index.html:File"}));
+        QCOMPARE(rows(dlg), (QStringList { "Alt:Directory", "sub:Directory", "index.html:File" }));
         if (const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR"); !dir.isEmpty())
             QVERIFY(dlg.grab().save(dir + QStringLiteral("/ftp-browser.png")));
         select(dlg, QStringLiteral("index.html"));
@@ -79,29 +80,41 @@ private Q_SLOTS:
         QCOMPARE(dlg.folderEdit()->text(), QStringLiteral("/site"));
 
         // A new folder loses its blanks; separators and dot names are refused; blanks only make nothing.
-        dlg.askFolderName = [](bool *ok) { *ok = true; return QStringLiteral(" ne u "); };
+        dlg.askFolderName = [](bool *ok) {
+            *ok = true;
+            return QStringLiteral(" ne u ");
+        };
         QTest::mouseClick(dlg.button("NewDirBtn"), Qt::LeftButton);
         settle(dlg);
         QVERIFY(QFileInfo(server.local(QStringLiteral("/site/neu"))).isDir());
         QVERIFY(rows(dlg).contains(QStringLiteral("neu:Directory")));
-        for (const QString &bad : {QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral("a\tb")}) {
-            dlg.askFolderName = [bad](bool *ok) { *ok = true; return bad; };
+        for (const QString &bad : { QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral("a\tb") }) {
+            dlg.askFolderName = [bad](bool *ok) {
+                *ok = true;
+                return bad;
+            };
             dlg.makeFolder();
             settle(dlg);
-            QVERIFY(msgBoxes().shown.last().text.startsWith(QStringLiteral("Fehler beim Erstellen des FTP-Verzeichnisses: ")));
+            QVERIFY(msgBoxes().shown.last().text.startsWith(
+                QStringLiteral("Fehler beim Erstellen des FTP-Verzeichnisses: ")));
         }
         const int boxes = int(msgBoxes().shown.size());
-        dlg.askFolderName = [](bool *ok) { *ok = true; return QStringLiteral("   "); };
+        dlg.askFolderName = [](bool *ok) {
+            *ok = true;
+            return QStringLiteral("   ");
+        };
         dlg.makeFolder();
         QCOMPARE(msgBoxes().shown.size(), boxes);
-        QCOMPARE(QDir(server.local(QStringLiteral("/site"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+        QCOMPARE(
+            QDir(server.local(QStringLiteral("/site"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+            3);
 
         // "Verzeichnis löschen" asks first; Del does the same.
         select(dlg, QStringLiteral("neu"));
-        msgBoxes().answers = {mrNo};
+        msgBoxes().answers = { mrNo };
         QTest::keyClick(dlg.list(), Qt::Key_Delete);
         QVERIFY(QFileInfo(server.local(QStringLiteral("/site/neu"))).isDir());
-        msgBoxes().answers = {mrYes};
+        msgBoxes().answers = { mrYes };
         QTest::mouseClick(dlg.button("RMDirBtn"), Qt::LeftButton);
         settle(dlg);
         QVERIFY(!QFileInfo::exists(server.local(QStringLiteral("/site/neu"))));
@@ -125,11 +138,11 @@ private Q_SLOTS:
                 "garbage line\r\n");
         f.close();
         FtpTestServer server;
-        QVERIFY(server.start({QStringLiteral("--listing"), listing}));
+        QVERIFY(server.start({ QStringLiteral("--listing"), listing }));
         TFTPBrowserDlg dlg(settings(server), QString());
         dlg.show();
         settle(dlg);
-        QCOMPARE(rows(dlg), (QStringList{"ok:Directory", "link:Symbolic link"}));
+        QCOMPARE(rows(dlg), (QStringList { "ok:Directory", "link:Symbolic link" }));
     }
 
     void wrongPasswordKeepsTheStartFolder()
@@ -150,7 +163,7 @@ private Q_SLOTS:
     void serverWithoutPassiveModeNeedsActive()
     {
         FtpTestServer server;
-        QVERIFY(server.start({QStringLiteral("--no-pasv")}));
+        QVERIFY(server.start({ QStringLiteral("--no-pasv") }));
         {
             TFTPBrowserDlg dlg(settings(server, QStringLiteral("secret"), true), QString());
             dlg.show();

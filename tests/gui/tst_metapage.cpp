@@ -93,7 +93,7 @@ class TestMetaPage : public QObject
 
 private:
     QTemporaryDir m_dir;
-    TMetaTagsClass m_cat{QString()};
+    TMetaTagsClass m_cat { QString() };
     std::unique_ptr<TMetaEditPage> m_page;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -122,16 +122,19 @@ private:
         m_page->show();
         m_page->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
-        QVERIFY(m_page->showFiles({path(QStringLiteral("all.html"))}, nullptr));
+        QVERIFY(m_page->showFiles({ path(QStringLiteral("all.html")) }, nullptr));
     }
 
     // Enter on the grid with the given block selected; action runs in the open value dialog.
-    void editWithKeys(int top, int bottom, int left, int right, std::function<void(TMetaTagsMultiEditDlg *)> action)
+    void editWithKeys(
+        int top, int bottom, int left, int right, std::function<void(TMetaTagsMultiEditDlg *)> action)
     {
         QTableView *grid = m_page->grid();
-        grid->selectionModel()->select(QItemSelection(grid->model()->index(top, left), grid->model()->index(bottom, right)),
-                                       QItemSelectionModel::ClearAndSelect);
-        grid->selectionModel()->setCurrentIndex(grid->model()->index(top, left), QItemSelectionModel::NoUpdate);
+        grid->selectionModel()->select(
+            QItemSelection(grid->model()->index(top, left), grid->model()->index(bottom, right)),
+            QItemSelectionModel::ClearAndSelect);
+        grid->selectionModel()->setCurrentIndex(
+            grid->model()->index(top, left), QItemSelectionModel::NoUpdate);
         bool ran = false;
         onNextModal<TMetaTagsMultiEditDlg>([&](TMetaTagsMultiEditDlg *dlg) {
             ran = true;
@@ -160,10 +163,7 @@ private Q_SLOTS:
         settleReturningUser();
         resetMsgBoxes();
     }
-    void cleanup()
-    {
-        m_page.reset();
-    }
+    void cleanup() { m_page.reset(); }
 
     void localProjectByKeysFromFolderToSavedFiles()
     {
@@ -173,8 +173,9 @@ private Q_SLOTS:
         writeAll(site + QStringLiteral("/b.html"), page("Bleibt"));
         // A UTF-8 page beside the CP1252 ones.
         writeAll(site + QStringLiteral("/u.html"),
-                 "<html><head><meta charset=\"utf-8\"><meta name=\"keywords\" content=\"K\xC3\xA4se, Br\xC3\xB6tchen\">"
-                 "<meta name=\"robots\" content=\"index, follow\"></head></html>");
+            "<html><head><meta charset=\"utf-8\"><meta name=\"keywords\" content=\"K\xC3\xA4se, "
+            "Br\xC3\xB6tchen\">"
+            "<meta name=\"robots\" content=\"index, follow\"></head></html>");
         const QDateTime bTime = QFileInfo(site + QStringLiteral("/b.html")).lastModified();
         const QString project = makeProject(site);
 
@@ -199,7 +200,8 @@ private Q_SLOTS:
         for (int c = 1; c < description; ++c)
             QTest::keyClick(grid, Qt::Key_Right);
         QCOMPARE(grid->currentIndex().column(), description);
-        QCOMPARE(meta->propertyEdit()->text(), main.MetaTags->FindByName(QStringLiteral("description"))->Description);
+        QCOMPARE(meta->propertyEdit()->text(),
+            main.MetaTags->FindByName(QStringLiteral("description"))->Description);
         bool edited = false;
         onNextModal<TMetaTagsMultiEditDlg>([&](TMetaTagsMultiEditDlg *dlg) {
             QTRY_COMPARE(QApplication::focusWidget(), dlg->firstControl());
@@ -215,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(main.mnuSaveHtmlFiles->isEnabled());
         QVERIFY(meta->model()->index(0, 0).data(TMetaEditModel::ChangedRole).toBool());
         QCOMPARE(meta->model()->value(2, columnOf(meta->model(), QStringLiteral("keywords"))),
-                 QStringLiteral("K\u00E4se, Br\u00F6tchen"));
+            QStringLiteral("K\u00E4se, Br\u00F6tchen"));
         shoot(&main, "meta-page");
 
         // Ctrl+S saves the project and the changed file, and only that one.
@@ -235,13 +237,13 @@ private Q_SLOTS:
         // The save question on leaving the page: Abbrechen stays, Nein restores the values read.
         meta->model()->setValue(1, description, QStringLiteral("anders"));
         QTabWidget *pages = main.editor()->pages();
-        msgBoxes().answers = {mrCancel};
+        msgBoxes().answers = { mrCancel };
         pages->setCurrentIndex(1);
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(msgBoxes().shown.last().text,
-                 QStringLiteral("HTML-Dateien wurden geändert. Möchten Sie die Änderungen speichern?"));
+            QStringLiteral("HTML-Dateien wurden geändert. Möchten Sie die Änderungen speichern?"));
         QVERIFY(meta->isModified());
-        msgBoxes().answers = {mrNo};
+        msgBoxes().answers = { mrNo };
         pages->setCurrentIndex(1);
         QCOMPARE(pages->currentIndex(), 1);
         QVERIFY(!meta->isModified());
@@ -250,7 +252,7 @@ private Q_SLOTS:
 
         // Ja on choosing the folder again writes before the folder is read anew.
         meta->model()->setValue(1, description, QStringLiteral("Ja"));
-        msgBoxes().answers = {mrYes};
+        msgBoxes().answers = { mrYes };
         main.folderWindow()->chooseNode(main.folderWindow()->model()->folderIndex());
         QTRY_VERIFY(!main.folderWindow()->busy());
         QVERIFY(readAll(site + QStringLiteral("/b.html")).contains("content=\"Ja\""));
@@ -332,9 +334,11 @@ private Q_SLOTS:
 
     void findReplaceCopyPasteAndFont()
     {
-        openStandalonePage("<head><meta name=\"single\" content=\"abc\"><meta name=\"keys\" content=\"ABC abc\"></head>");
+        openStandalonePage(
+            "<head><meta name=\"single\" content=\"abc\"><meta name=\"keys\" content=\"ABC abc\"></head>");
         writeAll(path(QStringLiteral("two.html")), "<head><meta name=\"refresh\" content=\"xabc\"></head>");
-        QVERIFY(m_page->showFiles({path(QStringLiteral("all.html")), path(QStringLiteral("two.html"))}, nullptr));
+        QVERIFY(m_page->showFiles(
+            { path(QStringLiteral("all.html")), path(QStringLiteral("two.html")) }, nullptr));
         TMetaEditModel *model = m_page->model();
         QTableView *grid = m_page->grid();
 
@@ -343,7 +347,8 @@ private Q_SLOTS:
         QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(m_page->findDialog());
         m_page->findDialog()->setFindText(QStringLiteral("abc"));
-        QTest::mouseClick(m_page->findDialog()->findChild<QPushButton *>(QStringLiteral("FindNextBtn")), Qt::LeftButton);
+        QTest::mouseClick(
+            m_page->findDialog()->findChild<QPushButton *>(QStringLiteral("FindNextBtn")), Qt::LeftButton);
         QCOMPARE(grid->currentIndex(), model->index(0, 8));
         QTest::keyClick(grid, Qt::Key_F3);
         QCOMPARE(grid->currentIndex(), model->index(1, 6));
@@ -354,19 +359,24 @@ private Q_SLOTS:
         // Ctrl+H, "Alle ersetzen" replaces every occurrence and says how many.
         QTest::keyClick(grid, Qt::Key_H, Qt::ControlModifier);
         m_page->findDialog()->setFindText(QStringLiteral("abc"));
-        m_page->findDialog()->findChild<QLineEdit *>(QStringLiteral("ReplaceEdit"))->setText(QStringLiteral("-"));
-        QTest::mouseClick(m_page->findDialog()->findChild<QPushButton *>(QStringLiteral("ReplaceAllBtn")), Qt::LeftButton);
+        m_page->findDialog()
+            ->findChild<QLineEdit *>(QStringLiteral("ReplaceEdit"))
+            ->setText(QStringLiteral("-"));
+        QTest::mouseClick(
+            m_page->findDialog()->findChild<QPushButton *>(QStringLiteral("ReplaceAllBtn")), Qt::LeftButton);
         QCOMPARE(msgBoxes().shown.last().text, QStringLiteral("4 Vorkommen ersetzt."));
         QCOMPARE(model->value(0, 8), QStringLiteral("- -"));
         QCOMPARE(model->value(1, 6), QStringLiteral("x-"));
         m_page->findDialog()->close();
 
         // Ctrl+C on a whole row, Ctrl+V into the other.
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(model->index(0, 0)).center());
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(model->index(0, 0)).center());
         QCOMPARE(m_page->propertyEdit()->text(), QStringLiteral("1 Datei(en) ausgewählt."));
         QVERIFY(m_page->action("CopyToClipboardBtn")->isEnabled());
         QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(model->index(1, 0)).center());
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(model->index(1, 0)).center());
         QVERIFY(m_page->action("PasteFromClipboadBtn")->isEnabled());
         QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(model->value(1, 1), QStringLiteral("-"));
@@ -449,7 +459,8 @@ private Q_SLOTS:
         // Deleting all but one keeps that one's values; deleting it leaves an empty row.
         grid->selectRow(0);
         for (int r = 0; r < 7; ++r)
-            grid->selectionModel()->select(grid->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            grid->selectionModel()->select(
+                grid->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("DeleteBtn")), Qt::LeftButton);
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(grid->item(0, TMetaTagsDlg::NameCol)->text(), QStringLiteral("keys"));
@@ -463,27 +474,28 @@ private Q_SLOTS:
 
     void changedCatalogueKeepsTypedValues()
     {
-        TMetaTagsClass cat{QString()};
+        TMetaTagsClass cat { QString() };
         for (const TMetaTagEntry &e : m_cat.Entries())
             cat.Add(e);
         writeAll(path(QStringLiteral("c.html")), "<head><meta name=\"single\" content=\"s\"></head>");
         TMetaEditPage meta(cat);
-        QVERIFY(meta.showFiles({path(QStringLiteral("c.html"))}, nullptr));
+        QVERIFY(meta.showFiles({ path(QStringLiteral("c.html")) }, nullptr));
         meta.model()->setValue(0, 2, QStringLiteral("getippt"));
         QList<TMetaTagEntry> entries = cat.Entries();
         entries[0].Shown = false;
         QVERIFY(meta.applyCatalogue(entries, false));
         QCOMPARE(meta.model()->tagColumnCount(), 7);
         QCOMPARE(meta.model()->columnName(1), QStringLiteral("choice"));
-        QCOMPARE(meta.model()->value(0, columnOf(meta.model(), QStringLiteral("multi"))), QStringLiteral("getippt"));
+        QCOMPARE(meta.model()->value(0, columnOf(meta.model(), QStringLiteral("multi"))),
+            QStringLiteral("getippt"));
         QVERIFY(meta.isModified());
         QVERIFY(QFileInfo::exists(TMetaTagsClass::UserCatalogueFileName()));
         // A rename reads the files again, after the question: Abbrechen changes nothing.
         entries[1].Name = QStringLiteral("mehr");
-        msgBoxes().answers = {mrCancel};
+        msgBoxes().answers = { mrCancel };
         QVERIFY(!meta.applyCatalogue(entries, true));
         QCOMPARE(cat.FindByName(QStringLiteral("multi"))->Name, QStringLiteral("multi"));
-        msgBoxes().answers = {mrNo};
+        msgBoxes().answers = { mrNo };
         QVERIFY(meta.applyCatalogue(entries, true));
         QVERIFY(columnOf(meta.model(), QStringLiteral("mehr")) > 0);
         QVERIFY(!meta.isModified());
@@ -493,8 +505,8 @@ private Q_SLOTS:
     {
         openStandalonePage("<head></head>");
         QVERIFY(m_page->showFiles({}, nullptr));
-        for (const char *n : {"EditBtn", "CopyToClipboardBtn", "PasteFromClipboadBtn", "FontBiggerBtn", "FontLowerBtn",
-                              "FindBtn", "FindAndReplaceBtn", "SortAscBtn", "SortDescBtn"})
+        for (const char *n : { "EditBtn", "CopyToClipboardBtn", "PasteFromClipboadBtn", "FontBiggerBtn",
+                 "FontLowerBtn", "FindBtn", "FindAndReplaceBtn", "SortAscBtn", "SortDescBtn" })
             QVERIFY2(!m_page->action(n)->isEnabled(), n);
         QVERIFY(m_page->action("Help1Btn")->isEnabled());
     }

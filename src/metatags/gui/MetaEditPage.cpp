@@ -37,8 +37,10 @@ namespace {
 const int kHelpTopic = 101;
 const int kMinFont = 8;
 const int kMaxFont = 25;
-const QString kClipboardFormat = QStringLiteral("application/x-qt-windows-mime;value=\"VELMARA_METATAG_FOR_CLIPBOARD\"");
-const QString kSaveQuestion = QStringLiteral("HTML-Dateien wurden geändert. Möchten Sie die Änderungen speichern?");
+const QString kClipboardFormat
+    = QStringLiteral("application/x-qt-windows-mime;value=\"VELMARA_METATAG_FOR_CLIPBOARD\"");
+const QString kSaveQuestion
+    = QStringLiteral("HTML-Dateien wurden geändert. Möchten Sie die Änderungen speichern?");
 
 // Changed values, and the names of changed files, are drawn bold until saved.
 class ChangedDelegate : public QStyledItemDelegate
@@ -135,7 +137,7 @@ TMetaEditPage::TMetaEditPage(TMetaTagsClass &catalogue, QWidget *parent)
     m_grid->viewport()->installEventFilter(this);
 
     const auto add = [this](const char *name, const QString &hint, const QIcon &icon, auto slot,
-                            const QKeySequence &key = QKeySequence()) {
+                         const QKeySequence &key = QKeySequence()) {
         QAction *a = m_toolBar->addAction(icon, hint);
         a->setObjectName(QLatin1String(name));
         a->setToolTip(hint);
@@ -148,27 +150,34 @@ TMetaEditPage::TMetaEditPage(TMetaTagsClass &catalogue, QWidget *parent)
     };
     add("Help1Btn", QStringLiteral("Hilfe anzeigen"), badge(QStringLiteral("?"), QColor(0x30, 0x70, 0xC0)),
         [] { HelpWindow::showTopic(kHelpTopic); });
-    add("EditBtn", QStringLiteral("META-Tag(s) bearbeiten"), badge(QStringLiteral("E"), QColor(0x40, 0x90, 0x50)),
-        &TMetaEditPage::editSelection);
-    add("CopyToClipboardBtn", QStringLiteral("Zeile kopieren"), badge(QStringLiteral("C"), QColor(0x70, 0x70, 0x70)),
-        &TMetaEditPage::copyRow, QKeySequence::Copy);
-    add("PasteFromClipboadBtn", QStringLiteral("Zeile einfügen"), badge(QStringLiteral("V"), QColor(0x70, 0x70, 0x70)),
-        &TMetaEditPage::pasteRows, QKeySequence::Paste);
+    add("EditBtn", QStringLiteral("META-Tag(s) bearbeiten"),
+        badge(QStringLiteral("E"), QColor(0x40, 0x90, 0x50)), &TMetaEditPage::editSelection);
+    add("CopyToClipboardBtn", QStringLiteral("Zeile kopieren"),
+        badge(QStringLiteral("C"), QColor(0x70, 0x70, 0x70)), &TMetaEditPage::copyRow, QKeySequence::Copy);
+    add("PasteFromClipboadBtn", QStringLiteral("Zeile einfügen"),
+        badge(QStringLiteral("V"), QColor(0x70, 0x70, 0x70)), &TMetaEditPage::pasteRows, QKeySequence::Paste);
     m_toolBar->addSeparator();
-    add("FontBiggerBtn", QStringLiteral("Schriftart um 1pt vergrößern"), badge(QStringLiteral("A+"), QColor(0x80, 0x60, 0x20)),
-        [this] { changeFontSize(1); }, QKeySequence(Qt::CTRL | Qt::Key_Plus));
-    add("FontLowerBtn", QStringLiteral("Schriftart um 1pt verkleinern"), badge(QStringLiteral("A-"), QColor(0x80, 0x60, 0x20)),
-        [this] { changeFontSize(-1); }, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    add(
+        "FontBiggerBtn", QStringLiteral("Schriftart um 1pt vergrößern"),
+        badge(QStringLiteral("A+"), QColor(0x80, 0x60, 0x20)), [this] { changeFontSize(1); },
+        QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    add(
+        "FontLowerBtn", QStringLiteral("Schriftart um 1pt verkleinern"),
+        badge(QStringLiteral("A-"), QColor(0x80, 0x60, 0x20)), [this] { changeFontSize(-1); },
+        QKeySequence(Qt::CTRL | Qt::Key_Minus));
     m_toolBar->addSeparator();
-    add("FindBtn", QStringLiteral("Suchen"), badge(QStringLiteral("S"), QColor(0x90, 0x40, 0x90)),
+    add(
+        "FindBtn", QStringLiteral("Suchen"), badge(QStringLiteral("S"), QColor(0x90, 0x40, 0x90)),
         [this] { openFind(false); }, QKeySequence::Find);
-    add("FindAndReplaceBtn", QStringLiteral("Suchen & Ersetzen"), badge(QStringLiteral("SE"), QColor(0x90, 0x40, 0x90)),
-        [this] { openFind(true); }, QKeySequence(Qt::CTRL | Qt::Key_H));
+    add(
+        "FindAndReplaceBtn", QStringLiteral("Suchen & Ersetzen"),
+        badge(QStringLiteral("SE"), QColor(0x90, 0x40, 0x90)), [this] { openFind(true); },
+        QKeySequence(Qt::CTRL | Qt::Key_H));
     m_toolBar->addSeparator();
-    add("SortAscBtn", QStringLiteral("Aufsteigend sortieren"), badge(QStringLiteral("AZ"), QColor(0x20, 0x80, 0x90)),
-        [this] { sortSelection(true); });
-    add("SortDescBtn", QStringLiteral("Absteigend sortieren"), badge(QStringLiteral("ZA"), QColor(0x20, 0x80, 0x90)),
-        [this] { sortSelection(false); });
+    add("SortAscBtn", QStringLiteral("Aufsteigend sortieren"),
+        badge(QStringLiteral("AZ"), QColor(0x20, 0x80, 0x90)), [this] { sortSelection(true); });
+    add("SortDescBtn", QStringLiteral("Absteigend sortieren"),
+        badge(QStringLiteral("ZA"), QColor(0x20, 0x80, 0x90)), [this] { sortSelection(false); });
 
     // Keys without a button.
     const auto key = [this](const QKeySequence &seq, auto slot) {
@@ -190,7 +199,8 @@ TMetaEditPage::TMetaEditPage(TMetaTagsClass &catalogue, QWidget *parent)
             addAction(a);
     }
 
-    m_textEditorAction = m_popup->addAction(QStringLiteral("Im Texteditor öffnen..."), this, &TMetaEditPage::openInTextEditor);
+    m_textEditorAction = m_popup->addAction(
+        QStringLiteral("Im Texteditor öffnen..."), this, &TMetaEditPage::openInTextEditor);
     m_textEditorAction->setObjectName(QStringLiteral("ImTexteditorffnen1"));
     m_htmlEditorAction = m_popup->addAction(QStringLiteral("Im HTML-Editor öffnen..."), this, [this] {
         const QModelIndex current = m_grid->currentIndex();
@@ -198,14 +208,15 @@ TMetaEditPage::TMetaEditPage(TMetaTagsClass &catalogue, QWidget *parent)
             openInHtmlEditor(m_model->file(current.row()).Name);
     });
     m_htmlEditorAction->setObjectName(QStringLiteral("ImHTMLEditorffnen1"));
-    m_shrinkerAction = m_popup->addAction(QStringLiteral("Sonderzeichen konvertieren und HTML Dateien komprimieren..."), this, [this] {
-        const Block b = selectedBlock();
-        QStringList paths;
-        for (int r = b.top; b.valid() && r <= b.bottom; ++r)
-            paths << m_model->file(r).Name;
-        if (openInShrinker && !paths.isEmpty())
-            openInShrinker(paths);
-    });
+    m_shrinkerAction = m_popup->addAction(
+        QStringLiteral("Sonderzeichen konvertieren und HTML Dateien komprimieren..."), this, [this] {
+            const Block b = selectedBlock();
+            QStringList paths;
+            for (int r = b.top; b.valid() && r <= b.bottom; ++r)
+                paths << m_model->file(r).Name;
+            if (openInShrinker && !paths.isEmpty())
+                openInShrinker(paths);
+        });
     m_shrinkerAction->setObjectName(QStringLiteral("DizerareichenkonvertierenundHTMLDateienkomprimieren1"));
     m_popup->setObjectName(QStringLiteral("GridPopupMenu"));
 
@@ -222,18 +233,21 @@ TMetaEditPage::TMetaEditPage(TMetaTagsClass &catalogue, QWidget *parent)
             editSelection();
     });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMetaEditPage::headerClicked);
-    connect(m_grid->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        // Ctrl with the right button fits a column, or on the names all of them.
-        if (!(QApplication::keyboardModifiers() & Qt::ControlModifier))
-            return;
-        const int section = m_grid->horizontalHeader()->logicalIndexAt(pos);
-        if (section == 0)
-            fitColumns();
-        else if (section > 0)
-            m_grid->resizeColumnToContents(section);
-    });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { showDescription(); });
+    connect(
+        m_grid->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+            // Ctrl with the right button fits a column, or on the names all of them.
+            if (!(QApplication::keyboardModifiers() & Qt::ControlModifier))
+                return;
+            const int section = m_grid->horizontalHeader()->logicalIndexAt(pos);
+            if (section == 0)
+                fitColumns();
+            else if (section > 0)
+                m_grid->resizeColumnToContents(section);
+        });
+    connect(
+        m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
+    connect(
+        m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { showDescription(); });
     connect(m_model, &TMetaEditModel::modifiedChanged, this, &TMetaEditPage::modifiedChanged);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMetaEditPage::updateButtons);
     updateButtons();
@@ -254,15 +268,9 @@ QAction *TMetaEditPage::action(const char *name) const
     return nullptr;
 }
 
-bool TMetaEditPage::isModified() const
-{
-    return m_model->isModified();
-}
+bool TMetaEditPage::isModified() const { return m_model->isModified(); }
 
-int TMetaEditPage::gridFontSize() const
-{
-    return m_grid->font().pointSize();
-}
+int TMetaEditPage::gridFontSize() const { return m_grid->font().pointSize(); }
 
 // ---------------------------------------------------------------- reading and saving
 
@@ -284,7 +292,7 @@ void TMetaEditPage::runWithProgress(
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setMinimumDuration(400);
-    std::atomic_bool cancel{false};
+    std::atomic_bool cancel { false };
     connect(&progress, &QProgressDialog::canceled, this, [&cancel, &progress] {
         cancel = true;
         progress.setLabelText(QStringLiteral("Wird nach der aktuellen Datei beendet..."));
@@ -292,13 +300,17 @@ void TMetaEditPage::runWithProgress(
     QPointer<QProgressDialog> guard(&progress);
     const TMetaRunProgress report = [guard, title, &cancel](int k, int n, const QString &file) {
         // Called on the worker thread.
-        QMetaObject::invokeMethod(guard.data(), [guard, k, n, file, title, &cancel] {
-            if (!guard || cancel)
-                return;
-            guard->setMaximum(n);
-            guard->setValue(k - 1);
-            guard->setLabelText(QStringLiteral("%1\nDatei %2 von %3: %4").arg(title).arg(k).arg(n).arg(file));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, k, n, file, title, &cancel] {
+                if (!guard || cancel)
+                    return;
+                guard->setMaximum(n);
+                guard->setValue(k - 1);
+                guard->setLabelText(
+                    QStringLiteral("%1\nDatei %2 von %3: %4").arg(title).arg(k).arg(n).arg(file));
+            },
+            Qt::QueuedConnection);
     };
     QEventLoop loop;
     QThread *thread = QThread::create([&work, &cancel, &report] { work(cancel, report); });
@@ -326,15 +338,16 @@ bool TMetaEditPage::showFiles(const QStringList &names, FtpClient *ftp)
         return true;
     TMetaFileList files;
     for (const QString &n : names)
-        files.append(TMetaFile{n});
+        files.append(TMetaFile { n });
     QList<TMetaFileOutcome> outcomes;
     m_catalogue.PrepareForWorkers();
     bool cancelled = false;
-    runWithProgress(QStringLiteral("Lese META-Tags..."), [&](const std::atomic_bool &cancel, const TMetaRunProgress &p) {
-        const std::unique_ptr<TMetaFileAccess> access = fileAccess(ftp, 0, QString());
-        outcomes = MetaFileRun::read(m_catalogue, files, *access, &cancel, p);
-        cancelled = cancel;
-    });
+    runWithProgress(
+        QStringLiteral("Lese META-Tags..."), [&](const std::atomic_bool &cancel, const TMetaRunProgress &p) {
+            const std::unique_ptr<TMetaFileAccess> access = fileAccess(ftp, 0, QString());
+            outcomes = MetaFileRun::read(m_catalogue, files, *access, &cancel, p);
+            cancelled = cancel;
+        });
     if (cancelled) {
         m_ftp = nullptr;
         return false;
@@ -368,17 +381,21 @@ bool TMetaEditPage::saveChangedFiles()
         return false;
     QList<TMetaSaveItem> items;
     for (int r = 0; r < m_model->fileCount(); ++r)
-        items.append(TMetaSaveItem{m_model->file(r).Name, m_model->file(r).Tags, m_model->isFileChanged(r)});
-    const QPair<int, QString> backup = backupSettings ? backupSettings() : qMakePair(2, QStringLiteral(".bak"));
+        items.append(
+            TMetaSaveItem { m_model->file(r).Name, m_model->file(r).Tags, m_model->isFileChanged(r) });
+    const QPair<int, QString> backup
+        = backupSettings ? backupSettings() : qMakePair(2, QStringLiteral(".bak"));
     FtpClient *ftp = m_ftp;
     QList<TMetaFileOutcome> outcomes;
-    runWithProgress(QStringLiteral("Schreibe META-Tags..."), [&](const std::atomic_bool &cancel, const TMetaRunProgress &p) {
-        const std::unique_ptr<TMetaFileAccess> access = fileAccess(ftp, backup.first, backup.second);
-        outcomes = MetaFileRun::save(m_catalogue, items, *access, &cancel, p);
-    });
+    runWithProgress(QStringLiteral("Schreibe META-Tags..."),
+        [&](const std::atomic_bool &cancel, const TMetaRunProgress &p) {
+            const std::unique_ptr<TMetaFileAccess> access = fileAccess(ftp, backup.first, backup.second);
+            outcomes = MetaFileRun::save(m_catalogue, items, *access, &cancel, p);
+        });
     for (int r = 0; r < outcomes.size() && r < m_model->fileCount(); ++r) {
         const TMetaFileResult result = outcomes.at(r).result;
-        if (items.at(r).changed && (result == TMetaFileResult::Written || result == TMetaFileResult::Unchanged))
+        if (items.at(r).changed
+            && (result == TMetaFileResult::Written || result == TMetaFileResult::Unchanged))
             m_model->acceptFile(r);
     }
     const QString report = MetaFileRun::saveReport(outcomes);
@@ -439,7 +456,7 @@ TMetaEditPage::Block TMetaEditPage::selectedBlock() const
         if (i.column() < 1)
             continue;
         if (b.top < 0) {
-            b = Block{i.row(), i.row(), i.column(), i.column()};
+            b = Block { i.row(), i.row(), i.column(), i.column() };
             continue;
         }
         b.top = qMin(b.top, i.row());
@@ -450,7 +467,7 @@ TMetaEditPage::Block TMetaEditPage::selectedBlock() const
     if (!b.valid()) {
         const QModelIndex current = m_grid->currentIndex();
         if (current.isValid() && current.column() >= 1)
-            b = Block{current.row(), current.row(), current.column(), current.column()};
+            b = Block { current.row(), current.row(), current.column(), current.column() };
     }
     return b;
 }
@@ -471,7 +488,7 @@ void TMetaEditPage::updateButtons()
     const bool allRows = b.valid() && b.top == 0 && b.bottom == m_model->fileCount() - 1;
     const bool rowWide = b.valid() && b.left == 1 && b.right == m_model->tagColumnCount();
     action("EditBtn")->setEnabled(files && b.valid());
-    for (const char *n : {"FontBiggerBtn", "FontLowerBtn", "FindBtn", "FindAndReplaceBtn"})
+    for (const char *n : { "FontBiggerBtn", "FontLowerBtn", "FindBtn", "FindAndReplaceBtn" })
         action(n)->setEnabled(files);
     action("SortAscBtn")->setEnabled(files && allRows);
     action("SortDescBtn")->setEnabled(files && allRows);
@@ -535,9 +552,9 @@ void TMetaEditPage::showPopup(const QPoint &globalPos)
     if (m_ftp || !current.isValid() || current.column() < 1)
         return;
     const QString name = m_model->file(current.row()).Name;
-    m_htmlEditorAction->setVisible(bool(openInHtmlEditor)
-                                   && hasExtension(name, {".htm", ".html", ".php", ".php3", ".php4", ".php5"}));
-    m_shrinkerAction->setVisible(bool(openInShrinker) && hasExtension(name, {".htm", ".html"}));
+    m_htmlEditorAction->setVisible(
+        bool(openInHtmlEditor) && hasExtension(name, { ".htm", ".html", ".php", ".php3", ".php4", ".php5" }));
+    m_shrinkerAction->setVisible(bool(openInShrinker) && hasExtension(name, { ".htm", ".html" }));
     m_popup->popup(globalPos);
 }
 
@@ -606,7 +623,8 @@ void TMetaEditPage::copyRow()
         return;
     QClipboard *clipboard = QApplication::clipboard();
     if (!clipboard) {
-        WMsgBox(QStringLiteral("Konnte Zwischenablage nicht öffnen, um den Text zu kopieren."), QString(), mkError, mbOK);
+        WMsgBox(QStringLiteral("Konnte Zwischenablage nicht öffnen, um den Text zu kopieren."), QString(),
+            mkError, mbOK);
         return;
     }
     const QString text = m_model->copyRow(b.top);
@@ -624,7 +642,8 @@ void TMetaEditPage::pasteRows()
         return;
     const QMimeData *data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
     if (!data) {
-        WMsgBox(QStringLiteral("Konnte Zwischenablage nicht öffnen, um den Text einzufügen."), QString(), mkError, mbOK);
+        WMsgBox(QStringLiteral("Konnte Zwischenablage nicht öffnen, um den Text einzufügen."), QString(),
+            mkError, mbOK);
         return;
     }
     QList<int> rows;
@@ -681,11 +700,14 @@ bool TMetaEditPage::findNext()
     if (!m_find || m_find->findText().isEmpty())
         return false;
     const QModelIndex current = m_grid->currentIndex();
-    const MetaSearch::TCell from{current.isValid() ? current.row() : -1, current.isValid() ? current.column() : -1};
-    const MetaSearch::TCell found = MetaSearch::findNext(*m_model, from, m_find->findText(), m_find->matchCase());
+    const MetaSearch::TCell from { current.isValid() ? current.row() : -1,
+        current.isValid() ? current.column() : -1 };
+    const MetaSearch::TCell found
+        = MetaSearch::findNext(*m_model, from, m_find->findText(), m_find->matchCase());
     if (!found.valid()) {
         m_find->close();
-        WMsgBox(QStringLiteral("Suchbegriff wurde nicht gefunden!"), QStringLiteral("Velmara"), mkInformation, mbOK);
+        WMsgBox(QStringLiteral("Suchbegriff wurde nicht gefunden!"), QStringLiteral("Velmara"), mkInformation,
+            mbOK);
         return false;
     }
     selectBlock(found.row, found.row, found.column, found.column);
@@ -698,15 +720,18 @@ void TMetaEditPage::replaceOne()
     if (!m_find)
         return;
     const QModelIndex current = m_grid->currentIndex();
-    const MetaSearch::TCell cell{current.row(), current.column()};
+    const MetaSearch::TCell cell { current.row(), current.column() };
     // A pending match is replaced; without one the next is looked for first.
-    if (!(cell.valid() && m_model->value(cell.row, cell.column).contains(
-              m_find->findText(), m_find->matchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive))) {
+    if (!(cell.valid()
+            && m_model->value(cell.row, cell.column)
+                   .contains(
+                       m_find->findText(), m_find->matchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive))) {
         findNext();
         return;
     }
     MetaSearch::replaceInCell(*m_model, cell, m_find->findText(), m_find->replaceText(), m_find->matchCase());
-    const MetaSearch::TCell next = MetaSearch::findNext(*m_model, cell, m_find->findText(), m_find->matchCase());
+    const MetaSearch::TCell next
+        = MetaSearch::findNext(*m_model, cell, m_find->findText(), m_find->matchCase());
     if (next.valid()) {
         selectBlock(next.row, next.row, next.column, next.column);
         m_grid->scrollTo(m_model->index(next.row, next.column));
@@ -717,12 +742,15 @@ void TMetaEditPage::replaceAll()
 {
     if (!m_find || m_find->findText().isEmpty())
         return;
-    const int count = MetaSearch::replaceAll(*m_model, m_find->findText(), m_find->replaceText(), m_find->matchCase());
+    const int count
+        = MetaSearch::replaceAll(*m_model, m_find->findText(), m_find->replaceText(), m_find->matchCase());
     if (count == 0) {
-        WMsgBox(QStringLiteral("Suchbegriff wurde nicht gefunden!"), QStringLiteral("Velmara"), mkInformation, mbOK);
+        WMsgBox(QStringLiteral("Suchbegriff wurde nicht gefunden!"), QStringLiteral("Velmara"), mkInformation,
+            mbOK);
         return;
     }
-    WMsgBox(QStringLiteral("%1 Vorkommen ersetzt.").arg(count), QStringLiteral("Velmara"), mkInformation, mbOK);
+    WMsgBox(
+        QStringLiteral("%1 Vorkommen ersetzt.").arg(count), QStringLiteral("Velmara"), mkInformation, mbOK);
 }
 
 void TMetaEditPage::openInTextEditor()
@@ -732,13 +760,17 @@ void TMetaEditPage::openInTextEditor()
         return;
     // The desktop's application for plain text, started directly: no shell sees the names.
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+    query.start(QStringLiteral("xdg-mime"),
+        { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain") });
     QString desktop;
     if (query.waitForFinished(3000) && query.exitCode() == 0)
-        desktop = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, QString::fromUtf8(query.readAllStandardOutput()).trimmed());
+        desktop = QStandardPaths::locate(
+            QStandardPaths::ApplicationsLocation, QString::fromUtf8(query.readAllStandardOutput()).trimmed());
     bool started = !desktop.isEmpty();
     for (int r = b.top; started && r <= b.bottom; ++r)
-        started = QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), desktop, m_model->file(r).Name});
+        started = QProcess::startDetached(
+            QStringLiteral("gio"), { QStringLiteral("launch"), desktop, m_model->file(r).Name });
     if (!started)
-        WMsgBox(QStringLiteral("Es ist kein Programm zum Bearbeiten von Textdateien eingerichtet."), QString(), mkError, mbOK);
+        WMsgBox(QStringLiteral("Es ist kein Programm zum Bearbeiten von Textdateien eingerichtet."),
+            QString(), mkError, mbOK);
 }

@@ -106,7 +106,7 @@ private:
     // Runs work on a worker thread with a progress dialog "file k of n";
     // returns when it ended. The work looks at cancel before each file.
     void runWithProgress(const QString &title,
-                         const std::function<void(const std::atomic_bool &cancel, const TMetaRunProgress &)> &work);
+        const std::function<void(const std::atomic_bool &cancel, const TMetaRunProgress &)> &work);
 
     TMetaTagsClass &m_catalogue;
     TMetaEditModel *m_model;

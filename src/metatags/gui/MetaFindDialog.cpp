@@ -47,20 +47,11 @@ TMetaFindDialog::TMetaFindDialog(bool withReplace, QWidget *parent)
     layout->addWidget(buttons);
 }
 
-QString TMetaFindDialog::findText() const
-{
-    return m_find->text();
-}
+QString TMetaFindDialog::findText() const { return m_find->text(); }
 
-QString TMetaFindDialog::replaceText() const
-{
-    return m_replace ? m_replace->text() : QString();
-}
+QString TMetaFindDialog::replaceText() const { return m_replace ? m_replace->text() : QString(); }
 
-bool TMetaFindDialog::matchCase() const
-{
-    return m_matchCase->isChecked();
-}
+bool TMetaFindDialog::matchCase() const { return m_matchCase->isChecked(); }
 
 void TMetaFindDialog::setFindText(const QString &text)
 {

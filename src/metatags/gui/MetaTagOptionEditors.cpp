@@ -23,7 +23,8 @@ QDialogButtonBox *okCancel(QDialog *dialog)
     QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OKBtn"));
     ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("CancelBtn"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
@@ -57,8 +58,8 @@ QString TMetaTagDlgMultLineEditDlg::text() const
     return t;
 }
 
-TMetaTagDlgListItemsEditDlg::TMetaTagDlgListItemsEditDlg(TMetaTagEditType type, const QString &options,
-                                                         const QString &separator, QWidget *parent)
+TMetaTagDlgListItemsEditDlg::TMetaTagDlgListItemsEditDlg(
+    TMetaTagEditType type, const QString &options, const QString &separator, QWidget *parent)
     : QDialog(parent)
     , m_type(type)
     , LB(new QListWidget(this))
@@ -116,8 +117,8 @@ TMetaTagDlgListItemsEditDlg::TMetaTagDlgListItemsEditDlg(TMetaTagEditType type, 
 
     connect(AddBtn, &QPushButton::clicked, this, [this] {
         bool ok = false;
-        const QString item = QInputDialog::getText(this, QStringLiteral("Eintrag hinzufügen"), QStringLiteral("Zeichenkette:"),
-                                                   QLineEdit::Normal, QString(), &ok);
+        const QString item = QInputDialog::getText(this, QStringLiteral("Eintrag hinzufügen"),
+            QStringLiteral("Zeichenkette:"), QLineEdit::Normal, QString(), &ok);
         if (ok)
             addItem(item);
         updateButtons();

@@ -33,8 +33,8 @@ class TMetaTagDlgListItemsEditDlg : public QDialog
     Q_OBJECT
 
 public:
-    TMetaTagDlgListItemsEditDlg(TMetaTagEditType type, const QString &options, const QString &separator,
-                                QWidget *parent = nullptr);
+    TMetaTagDlgListItemsEditDlg(
+        TMetaTagEditType type, const QString &options, const QString &separator, QWidget *parent = nullptr);
     // Each item followed by CR LF.
     QString options() const;
     QString separator() const;

@@ -25,10 +25,7 @@ namespace {
 const int kHelpTopic = 97;
 const QColor kRefused(0xFF, 0xD0, 0xD0);
 
-QString yesNo(bool value)
-{
-    return value ? QStringLiteral("JA") : QStringLiteral("NEIN");
-}
+QString yesNo(bool value) { return value ? QStringLiteral("JA") : QStringLiteral("NEIN"); }
 
 // The pick-list columns accept only their items.
 class PickListDelegate : public QStyledItemDelegate
@@ -36,14 +33,15 @@ class PickListDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    QWidget *createEditor(
+        QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         auto *combo = new QComboBox(parent);
         if (index.column() == TMetaTagsDlg::TypeCol) {
             combo->addItems(MetaCatalogueRules::editTypeLabels());
             combo->setMaxVisibleItems(8);
         } else {
-            combo->addItems({QStringLiteral("JA"), QStringLiteral("NEIN")});
+            combo->addItems({ QStringLiteral("JA"), QStringLiteral("NEIN") });
         }
         return combo;
     }
@@ -68,17 +66,17 @@ TMetaTagsDlg::TMetaTagsDlg(QWidget *parent)
     setObjectName(QStringLiteral("MetaTagsDlg"));
     setWindowTitle(QStringLiteral("META-Tags konfigurieren"));
     Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setHorizontalHeaderLabels({QStringLiteral("Eintrag"), QStringLiteral("Bezeichnung"), QStringLiteral("Anzeigen"),
-                                     QStringLiteral("Bearbeitungstyp"), QStringLiteral("Optionen"),
-                                     QStringLiteral("HTTP-EQUIV"), QStringLiteral("Beschreibung")});
+    Grid->setHorizontalHeaderLabels({ QStringLiteral("Eintrag"), QStringLiteral("Bezeichnung"),
+        QStringLiteral("Anzeigen"), QStringLiteral("Bearbeitungstyp"), QStringLiteral("Optionen"),
+        QStringLiteral("HTTP-EQUIV"), QStringLiteral("Beschreibung") });
     Grid->verticalHeader()->hide();
     Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                          | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+        | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     auto *pick = new PickListDelegate(Grid);
-    for (int c : {ShownCol, TypeCol, EquivCol})
+    for (int c : { ShownCol, TypeCol, EquivCol })
         Grid->setItemDelegateForColumn(c, pick);
     m_problem->setObjectName(QStringLiteral("ProblemLabel"));
     m_problem->setStyleSheet(QStringLiteral("color: #B00000;"));
@@ -95,7 +93,8 @@ TMetaTagsDlg::TMetaTagsDlg(QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("OKBtn"));
-    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -131,14 +130,12 @@ TMetaTagsDlg::TMetaTagsDlg(QWidget *parent)
         if (c == OptionsCol)
             editOptions(r);
     });
-    appendRow(TMetaTagEntry{QString(), true, etSingleLine, QString(), QStringLiteral(","), false, QString(), QByteArray(13, '\0')});
+    appendRow(TMetaTagEntry { QString(), true, etSingleLine, QString(), QStringLiteral(","), false, QString(),
+        QByteArray(13, '\0') });
     m_initialCount = 0;
 }
 
-int TMetaTagsDlg::rowCount() const
-{
-    return Grid->rowCount();
-}
+int TMetaTagsDlg::rowCount() const { return Grid->rowCount(); }
 
 void TMetaTagsDlg::setCell(int row, int column, const QString &text, bool editable)
 {
@@ -153,7 +150,8 @@ void TMetaTagsDlg::appendRow(const TMetaTagEntry &entry)
     m_filling = true;
     const int r = Grid->rowCount();
     Grid->insertRow(r);
-    m_options.append(EntryOptions{entry.Options, entry.Separator.isEmpty() ? QStringLiteral(",") : entry.Separator});
+    m_options.append(
+        EntryOptions { entry.Options, entry.Separator.isEmpty() ? QStringLiteral(",") : entry.Separator });
     setCell(r, NumberCol, QString::number(r + 1), false);
     setCell(r, NameCol, entry.Name, true);
     setCell(r, ShownCol, yesNo(entry.Shown), true);
@@ -201,10 +199,7 @@ QList<TMetaTagEntry> TMetaTagsDlg::entries() const
     return out;
 }
 
-bool TMetaTagsDlg::needsReread() const
-{
-    return m_nameEdited || entries().size() != m_initialCount;
-}
+bool TMetaTagsDlg::needsReread() const { return m_nameEdited || entries().size() != m_initialCount; }
 
 void TMetaTagsDlg::showEvent(QShowEvent *event)
 {
@@ -226,7 +221,8 @@ void TMetaTagsDlg::cellChanged(int row, int column)
         const TMetaTagEditType type = typeOf(row);
         m_options[row].options = MetaCatalogueRules::optionsForType(type, m_options.at(row).options);
         m_filling = true;
-        Grid->item(row, OptionsCol)->setText(MetaCatalogueRules::optionsSummary(type, m_options.at(row).options));
+        Grid->item(row, OptionsCol)
+            ->setText(MetaCatalogueRules::optionsSummary(type, m_options.at(row).options));
         m_filling = false;
     }
     check();
@@ -263,7 +259,9 @@ void TMetaTagsDlg::check()
         description->setBackground(descriptionProblem.isEmpty() ? QBrush() : QBrush(kRefused));
         description->setToolTip(descriptionProblem);
         if (first.isEmpty() && !(nameProblem + descriptionProblem).isEmpty())
-            first = QStringLiteral("Eintrag %1: %2").arg(r + 1).arg(nameProblem.isEmpty() ? descriptionProblem : nameProblem);
+            first = QStringLiteral("Eintrag %1: %2")
+                        .arg(r + 1)
+                        .arg(nameProblem.isEmpty() ? descriptionProblem : nameProblem);
         anyShown |= !name->text().isEmpty() && Grid->item(r, ShownCol)->text() == QLatin1String("JA");
     }
     m_filling = false;
@@ -287,8 +285,8 @@ void TMetaTagsDlg::deleteRows()
         m_options.removeAt(*it);
     }
     if (Grid->rowCount() == 0) {
-        appendRow(TMetaTagEntry{QString(), true, etSingleLine, QString(), QStringLiteral(","), false, QString(),
-                                QByteArray(13, '\0')});
+        appendRow(TMetaTagEntry { QString(), true, etSingleLine, QString(), QStringLiteral(","), false,
+            QString(), QByteArray(13, '\0') });
         m_filling = true;
         Grid->item(0, OptionsCol)->setText(QStringLiteral("keine Angabe"));
         m_filling = false;
@@ -319,9 +317,9 @@ void TMetaTagsDlg::editOptions(int row)
     bool ok = false;
     switch (type) {
     case etSingleLine: {
-        const QString text = QInputDialog::getText(this, QStringLiteral("Voreinstellung Einzeiliges Textfeld"),
-                                                   QStringLiteral("Wert für einzeiliges Textfeld"), QLineEdit::Normal,
-                                                   o.options, &ok);
+        const QString text
+            = QInputDialog::getText(this, QStringLiteral("Voreinstellung Einzeiliges Textfeld"),
+                QStringLiteral("Wert für einzeiliges Textfeld"), QLineEdit::Normal, o.options, &ok);
         if (ok)
             o.options = text;
         break;
@@ -346,13 +344,14 @@ void TMetaTagsDlg::editOptions(int row)
     }
     case etDateTime: {
         const QString mask = QInputDialog::getText(this, QStringLiteral("Maske Datum/Uhrzeit bearbeiten"),
-                                                   QStringLiteral("Maske Datum/Uhrzeit:"), QLineEdit::Normal,
-                                                   Grid->item(row, OptionsCol)->text(), &ok);
+            QStringLiteral("Maske Datum/Uhrzeit:"), QLineEdit::Normal, Grid->item(row, OptionsCol)->text(),
+            &ok);
         if (!ok)
             break;
         const std::optional<QString> sample = DateMask::format(mask, QDateTime::currentDateTime());
         if (sample)
-            WMsgBox(QStringLiteral("Das Datum/Uhrzeit würde wie folgt eingefügt: ") + *sample, QString(), mkInformation, mbOK);
+            WMsgBox(QStringLiteral("Das Datum/Uhrzeit würde wie folgt eingefügt: ") + *sample, QString(),
+                mkInformation, mbOK);
         else
             WMsgBox(QStringLiteral("Die Maske ist ungültig!"), QString(), mkError, mbOK);
         o.options = mask;

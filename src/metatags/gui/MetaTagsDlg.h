@@ -17,7 +17,16 @@ class TMetaTagsDlg : public QDialog
     Q_OBJECT
 
 public:
-    enum Column { NumberCol, NameCol, ShownCol, TypeCol, OptionsCol, EquivCol, DescriptionCol };
+    enum Column
+    {
+        NumberCol,
+        NameCol,
+        ShownCol,
+        TypeCol,
+        OptionsCol,
+        EquivCol,
+        DescriptionCol
+    };
 
     explicit TMetaTagsDlg(QWidget *parent = nullptr);
 

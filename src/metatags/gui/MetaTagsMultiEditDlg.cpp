@@ -36,7 +36,8 @@ TMetaTagsMultiEditDlg::TMetaTagsMultiEditDlg(QWidget *parent)
     QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OKBtn"));
     ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -48,7 +49,7 @@ TMetaTagsMultiEditDlg::TMetaTagsMultiEditDlg(QWidget *parent)
 void TMetaTagsMultiEditDlg::addTag(const TMetaTagEntry &entry, const QString &cell)
 {
     const int k = int(m_tags.size());
-    Tag tag{entry, cell, nullptr, false};
+    Tag tag { entry, cell, nullptr, false };
     auto *label = new QLabel(entry.Name, SB->widget());
     const auto touch = [this, k] { m_tags[k].touched = true; };
     const QStringList items = MetaValueRules::listItems(entry);
@@ -90,7 +91,8 @@ void TMetaTagsMultiEditDlg::addTag(const TMetaTagEntry &entry, const QString &ce
         list->addItems(items);
         for (int i : MetaValueRules::multiSelection(items, cell, entry.Separator))
             list->item(i)->setSelected(true);
-        list->setFixedHeight(qMin(int(items.size()), 6) * list->sizeHintForRow(0) + 2 * list->frameWidth() + 4);
+        list->setFixedHeight(
+            qMin(int(items.size()), 6) * list->sizeHintForRow(0) + 2 * list->frameWidth() + 4);
         connect(list, &QListWidget::itemSelectionChanged, this, touch);
         control = list;
         break;
@@ -143,10 +145,7 @@ QWidget *TMetaTagsMultiEditDlg::firstControl() const
     return m_tags.isEmpty() ? nullptr : m_tags.first().control;
 }
 
-QWidget *TMetaTagsMultiEditDlg::control(int k) const
-{
-    return m_tags.at(k).control;
-}
+QWidget *TMetaTagsMultiEditDlg::control(int k) const { return m_tags.at(k).control; }
 
 void TMetaTagsMultiEditDlg::showEvent(QShowEvent *event)
 {
@@ -167,14 +166,16 @@ QString TMetaTagsMultiEditDlg::valueOf(const Tag &tag) const
         return text;
     }
     if (auto *combo = qobject_cast<QComboBox *>(tag.control))
-        return combo->isEditable() ? combo->currentText() : (combo->currentIndex() < 0 ? QString() : combo->currentText());
+        return combo->isEditable() ? combo->currentText()
+                                   : (combo->currentIndex() < 0 ? QString() : combo->currentText());
     if (auto *list = qobject_cast<QListWidget *>(tag.control)) {
         QList<int> selected;
         for (int i = 0; i < list->count(); ++i) {
             if (list->item(i)->isSelected())
                 selected.append(i);
         }
-        return MetaValueRules::joinSelection(MetaValueRules::listItems(tag.entry), selected, tag.entry.Separator);
+        return MetaValueRules::joinSelection(
+            MetaValueRules::listItems(tag.entry), selected, tag.entry.Separator);
     }
     return tag.cell;
 }

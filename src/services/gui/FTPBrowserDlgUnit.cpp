@@ -58,7 +58,7 @@ TFTPBrowserDlg::TFTPBrowserDlg(const TFTPSettings &ftp, const QString &startFold
     m_ftp->setTimeouts(20, 30);
 
     m_list->setObjectName(QStringLiteral("DirList"));
-    m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Typ")});
+    m_list->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Typ") });
     m_list->setRootIsDecorated(false);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -74,7 +74,7 @@ TFTPBrowserDlg::TFTPBrowserDlg(const TFTPSettings &ftp, const QString &startFold
     DirUpBtn->setObjectName(QStringLiteral("DirUpBtn"));
     NewDirBtn->setObjectName(QStringLiteral("NewDirBtn"));
     RMDirBtn->setObjectName(QStringLiteral("RMDirBtn"));
-    for (QPushButton *b : {OpenDirBtn, DirUpBtn, NewDirBtn, RMDirBtn})
+    for (QPushButton *b : { OpenDirBtn, DirUpBtn, NewDirBtn, RMDirBtn })
         b->setAutoDefault(false);
 
     auto *top = new QHBoxLayout;
@@ -94,8 +94,8 @@ TFTPBrowserDlg::TFTPBrowserDlg(const TFTPSettings &ftp, const QString &startFold
     resize(520, 400);
 
     askFolderName = [this](bool *ok) {
-        return QInputDialog::getText(this, QStringLiteral("Neues Verzeichnis"), QStringLiteral("Verzeichnisname:"),
-                                     QLineEdit::Normal, QString(), ok);
+        return QInputDialog::getText(this, QStringLiteral("Neues Verzeichnis"),
+            QStringLiteral("Verzeichnisname:"), QLineEdit::Normal, QString(), ok);
     };
     connect(OpenDirBtn, &QPushButton::clicked, this, &TFTPBrowserDlg::openSelected);
     connect(DirUpBtn, &QPushButton::clicked, this, &TFTPBrowserDlg::goUp);
@@ -170,7 +170,9 @@ void TFTPBrowserDlg::showEvent(QShowEvent *event)
             QString folder = ftp.loginFolder().isEmpty() ? QStringLiteral("/") : ftp.loginFolder();
             // A start folder that cannot be entered leaves the login folder.
             if (!start.isEmpty()) {
-                const QString wanted = start.startsWith(QLatin1Char('/')) ? start : FtpBrowserRules::childFolder(folder, start);
+                const QString wanted = start.startsWith(QLatin1Char('/'))
+                    ? start
+                    : FtpBrowserRules::childFolder(folder, start);
                 if (FtpClient::isAcceptablePath(wanted) && ftp.folderExists(wanted))
                     folder = wanted;
             }
@@ -204,7 +206,7 @@ void TFTPBrowserDlg::listFolder(const QString &folder, const QString &errorPrefi
                 back.folder = current;
                 back.ok = ftp.list(current, &back.entries);
                 back.error = r.error;
-                return back.ok ? Result{false, r.error, current, back.entries} : r;
+                return back.ok ? Result { false, r.error, current, back.entries } : r;
             }
             return r;
         },
@@ -214,7 +216,7 @@ void TFTPBrowserDlg::listFolder(const QString &folder, const QString &errorPrefi
                 return;
             }
             if (!r.entries.isEmpty() || r.folder == m_folder) {
-                showListing(Result{true, QString(), r.folder, r.entries});
+                showListing(Result { true, QString(), r.folder, r.entries });
                 WMsgBox(errorPrefix + r.error, QString(), mkError, mbOK);
                 return;
             }
@@ -230,7 +232,7 @@ void TFTPBrowserDlg::showListing(const Result &r)
     FtpBrowserRules::sortEntries(m_entries);
     m_list->clear();
     for (const FtpEntry &e : std::as_const(m_entries)) {
-        auto *item = new QTreeWidgetItem(m_list, {e.name, FtpBrowserRules::typeText(e.type)});
+        auto *item = new QTreeWidgetItem(m_list, { e.name, FtpBrowserRules::typeText(e.type) });
         item->setIcon(0, typeIcon(e.type));
     }
     FTPDirEdit->setText(m_folder);
@@ -266,7 +268,8 @@ void TFTPBrowserDlg::updateButtons()
 {
     const FtpEntry *e = selectedEntry();
     const bool usable = !m_busy && !m_failed;
-    const bool folderLike = e && (e->type == FtpEntry::Type::Directory || e->type == FtpEntry::Type::SymbolicLink);
+    const bool folderLike
+        = e && (e->type == FtpEntry::Type::Directory || e->type == FtpEntry::Type::SymbolicLink);
     OpenDirBtn->setEnabled(usable && folderLike);
     RMDirBtn->setEnabled(usable && e && e->type == FtpEntry::Type::Directory);
     DirUpBtn->setEnabled(usable && m_folder.contains(QLatin1Char('/')));
@@ -279,14 +282,16 @@ void TFTPBrowserDlg::openSelected()
     const FtpEntry *e = selectedEntry();
     if (m_busy || !e || !(e->type == FtpEntry::Type::Directory || e->type == FtpEntry::Type::SymbolicLink))
         return;
-    listFolder(FtpBrowserRules::childFolder(m_folder, e->name), QStringLiteral("Fehler beim Wechsel des FTP-Verzeichnisses: "));
+    listFolder(FtpBrowserRules::childFolder(m_folder, e->name),
+        QStringLiteral("Fehler beim Wechsel des FTP-Verzeichnisses: "));
 }
 
 void TFTPBrowserDlg::goUp()
 {
     if (m_busy || m_failed)
         return;
-    listFolder(FtpBrowserRules::parentFolder(m_folder), QStringLiteral("Fehler beim Wechsel des FTP-Verzeichnisses: "));
+    listFolder(FtpBrowserRules::parentFolder(m_folder),
+        QStringLiteral("Fehler beim Wechsel des FTP-Verzeichnisses: "));
 }
 
 void TFTPBrowserDlg::makeFolder()
@@ -300,8 +305,10 @@ void TFTPBrowserDlg::makeFolder()
     bool refused = false;
     const QString name = FtpBrowserRules::newFolderName(answer, &refused);
     if (refused) {
-        WMsgBox(QStringLiteral("Fehler beim Erstellen des FTP-Verzeichnisses: Der Name \"%1\" ist nicht erlaubt.").arg(answer),
-                QString(), mkError, mbOK);
+        WMsgBox(
+            QStringLiteral("Fehler beim Erstellen des FTP-Verzeichnisses: Der Name \"%1\" ist nicht erlaubt.")
+                .arg(answer),
+            QString(), mkError, mbOK);
         return;
     }
     if (name.isEmpty())
@@ -320,7 +327,8 @@ void TFTPBrowserDlg::makeFolder()
         [this](const Result &r) {
             showListing(r);
             if (!r.ok)
-                WMsgBox(QStringLiteral("Fehler beim Erstellen des FTP-Verzeichnisses: ") + r.error, QString(), mkError, mbOK);
+                WMsgBox(QStringLiteral("Fehler beim Erstellen des FTP-Verzeichnisses: ") + r.error, QString(),
+                    mkError, mbOK);
         });
 }
 
@@ -330,8 +338,8 @@ void TFTPBrowserDlg::removeSelected()
     if (m_busy || !e || e->type != FtpEntry::Type::Directory)
         return;
     const QString name = e->name;
-    if (WMsgBox(QStringLiteral("Möchten Sie das Verzeichnis \"%1\" wirklich löschen?").arg(name), QString(), mkConfirmation,
-                mbYesNo)
+    if (WMsgBox(QStringLiteral("Möchten Sie das Verzeichnis \"%1\" wirklich löschen?").arg(name), QString(),
+            mkConfirmation, mbYesNo)
         != mrYes)
         return;
     const QString target = FtpBrowserRules::childFolder(m_folder, name);
@@ -348,7 +356,8 @@ void TFTPBrowserDlg::removeSelected()
         [this](const Result &r) {
             showListing(r);
             if (!r.ok)
-                WMsgBox(QStringLiteral("Fehler beim Löschen des FTP-Verzeichnisses: ") + r.error, QString(), mkError, mbOK);
+                WMsgBox(QStringLiteral("Fehler beim Löschen des FTP-Verzeichnisses: ") + r.error, QString(),
+                    mkError, mbOK);
         });
 }
 
