@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // pyftpdlib on 127.0.0.1 serving a temporary folder (tests/servers/ftp_server.py).
@@ -11,7 +12,8 @@ class FtpTestServer
 public:
     ~FtpTestServer() { stop(); }
 
-    bool start()
+    // Faults of tests/servers/ftp_server.py, e.g. {"--cut-upload", "3"}.
+    bool start(const QStringList &faults = {})
     {
         if (!m_root.isValid())
             return false;
@@ -20,7 +22,7 @@ public:
             ? QStringLiteral("/usr/bin/python3")
             : QStringLiteral("python3");
         m_process.setProgram(python);
-        m_process.setArguments({ QStringLiteral(VELMARA_TEST_SERVERS "/ftp_server.py"), m_root.path() });
+        m_process.setArguments(QStringList{ QStringLiteral(VELMARA_TEST_SERVERS "/ftp_server.py"), m_root.path() } + faults);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(10000))

@@ -3,6 +3,9 @@
 # the first-start notice of a new user, the main window of a returning one,
 # the main window with an open project after a finished run, and the
 # installed program started from its desktop entry with a project file.
+
+# the main window with an open project after a finished run, the META page
+# and its dialogs, and the FTP folder browser.
 # Usage: tests/screenshot.sh [OUTDIR]   (default: build/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -80,3 +83,8 @@ echo "$out/installed-from-desktop-entry.png"
 # (NetworkManager played by dbusmock on a private bus the test starts).
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_scheduler" screenshots > /dev/null
 for n in planer planer-entry planer-connection verbindungsaufbau; do echo "$out/$n.png"; done
+
+# The META page of a mixed folder, its value and catalogue dialogs, and the FTP folder browser.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_metapage" > /dev/null
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_ftpbrowser" > /dev/null
+echo "$out/meta-page.png $out/meta-value-dialog.png $out/meta-catalogue-dialog.png $out/ftp-browser.png"

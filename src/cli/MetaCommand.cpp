@@ -1,13 +1,20 @@
 // velmara-cli meta: reads and rewrites the META tags of HTML files, local or over FTP.
 #include "cli/CliCommand.h"
+#include "cli/CliFtpUrl.h"
 
+#include "metatags/MetaSaveRun.h"
 #include "metatags/MetaTagsClassUnit.h"
+#include "metatags/MetaValueRules.h"
 #include "common/FtpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDateTime>
+#include <QLocale>
 #include <QUrl>
 
+#include <atomic>
+#include <csignal>
 #include <map>
 #include <memory>
 
@@ -16,6 +23,7 @@ namespace {
 const char *const kUsage =
     "meta read [--catalogue FILE.vlg] [--active] PATH...\n"
     "  meta write [--catalogue FILE.vlg] [--backup 0|1|2] [--backup-ext .bak] [--active] --set NAME=VALUE... PATH...\n"
+    "  meta date MASK [--at ISO-TIME]\n"
     "  PATH is a local file or ftp://user@host:port/path; the password comes from VELMARA_FTP_PASSWORD";
 
 struct Options
@@ -28,51 +36,6 @@ struct Options
     QList<QPair<QString, QString>> sets;
     QStringList paths;
 };
-
-// An ftp:// argument split into the connection and the remote path.
-struct FtpTarget
-{
-    QString host;
-    int port = 21;
-    QString user;
-    QString path;
-};
-
-bool parseFtpUrl(const QString &arg, FtpTarget *t, QString *error)
-{
-    const QUrl url(arg, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
-        *error = QStringLiteral("not a valid FTP address: %1").arg(arg);
-        return false;
-    }
-    if (!url.password().isEmpty()) {
-        *error = QStringLiteral("give the FTP password in VELMARA_FTP_PASSWORD, not in the address");
-        return false;
-    }
-    t->host = url.host();
-    t->port = url.port(21);
-    t->user = url.userName();
-    // As in FTP addresses, the path is taken from the login folder; "%2F" at its start means the root.
-    QString encoded = url.path(QUrl::FullyEncoded);
-    if (encoded.startsWith(QLatin1Char('/')))
-        encoded.remove(0, 1);
-    QString prefix;
-    if (encoded.startsWith(QLatin1String("%2F"), Qt::CaseInsensitive)) {
-        prefix = QStringLiteral("/");
-        encoded.remove(0, 3);
-        if (encoded.startsWith(QLatin1Char('/')))
-            encoded.remove(0, 1);
-    }
-    QStringList parts = encoded.split(QLatin1Char('/'));
-    for (QString &p : parts)
-        p = QUrl::fromPercentEncoding(p.toLatin1());
-    t->path = prefix + parts.join(QLatin1Char('/'));
-    if (t->path.isEmpty() || t->path.endsWith(QLatin1Char('/')) || !FtpClient::isAcceptablePath(t->path)) {
-        *error = QStringLiteral("not an acceptable remote file: %1").arg(arg);
-        return false;
-    }
-    return true;
-}
 
 bool isFtp(const QString &arg)
 {
@@ -94,10 +57,7 @@ public:
         std::unique_ptr<FtpClient> &c = m_clients[key];
         if (!c) {
             c = std::make_unique<FtpClient>();
-            c->setHost(t.host, t.port);
-            c->setUserName(t.user);
-            c->setPassword(QString::fromUtf8(qgetenv("VELMARA_FTP_PASSWORD")));
-            c->setPassive(!m_active);
+            configureFtpClient(*c, t, m_active);
         }
         return *c;
     }
@@ -213,6 +173,56 @@ int readCommand(const QStringList &args)
     return rc;
 }
 
+// Stops a write run after the file being written.
+std::atomic_bool g_stop{false};
+
+extern "C" void stopWriting(int)
+{
+    g_stop.store(true);
+}
+
+// Local paths and ftp:// addresses in one run; each server keeps one connection.
+class CliFileAccess : public TMetaFileAccess
+{
+public:
+    CliFileAccess(FtpPool &pool, int backupType, const QString &backupExt)
+        : m_pool(pool)
+        , m_local(backupType, backupExt)
+    {
+    }
+    bool load(const QString &path, QByteArray *bytes, QString *error) override
+    {
+        FtpTarget t;
+        if (!isFtp(path))
+            return m_local.load(path, bytes, error);
+        parseFtpUrl(path, &t, error);
+        TFtpMetaFiles ftp(m_pool.clientFor(t));
+        return ftp.load(t.path, bytes, error);
+    }
+    bool replace(const QString &path, const QByteArray &text, QString *error, QString *warning) override
+    {
+        FtpTarget t;
+        if (!isFtp(path))
+            return m_local.replace(path, text, error, warning);
+        parseFtpUrl(path, &t, error);
+        TFtpMetaFiles ftp(m_pool.clientFor(t));
+        return ftp.replace(t.path, text, error, warning);
+    }
+
+private:
+    FtpPool &m_pool;
+    TLocalMetaFiles m_local;
+};
+
+void printOutcome(const TMetaFileOutcome &o)
+{
+    QJsonObject out;
+    out.insert(QStringLiteral("file"), o.file);
+    out.insert(QStringLiteral("result"), MetaFileRun::resultName(o.result));
+    out.insert(QStringLiteral("reason"), o.reason);
+    cliOutRaw(QJsonDocument(out).toJson(QJsonDocument::Compact) + '\n');
+}
+
 int writeCommand(const QStringList &args)
 {
     Options o;
@@ -241,40 +251,75 @@ int writeCommand(const QStringList &args)
         }
         changes.append({index, value});
     }
-    catalogue->BackupType = o.backupType;
-    catalogue->BackupFileExt = o.backupExt;
 
     FtpPool pool(o.active);
-    int rc = cliOk;
-    for (const QString &path : o.paths) {
-        TMetaFileList files;
-        FtpClient *ftp = nullptr;
-        if (isFtp(path)) {
-            FtpTarget t;
-            QString error;
-            parseFtpUrl(path, &t, &error);
-            ftp = &pool.clientFor(t);
-            files.append(TMetaFile{t.path, {}, HtmlFileEncoding::Cp1252, false});
-            catalogue->ReadFilesFtp(files, *ftp);
-        } else {
-            files.append(TMetaFile{path, {}, HtmlFileEncoding::Cp1252, false});
-            catalogue->ReadFiles(files);
+    CliFileAccess access(pool, o.backupType, o.backupExt);
+    std::signal(SIGINT, stopWriting);
+    std::signal(SIGTERM, stopWriting);
+
+    // Read as the window does, change the values, then one save run of the window's code.
+    TMetaFileList files;
+    for (const QString &path : o.paths)
+        files.append(TMetaFile{path, {}, HtmlFileEncoding::Cp1252, false});
+    catalogue->PrepareForWorkers();
+    const QList<TMetaFileOutcome> read = MetaFileRun::read(*catalogue, files, access, &g_stop);
+    QList<TMetaSaveItem> items;
+    for (const TMetaFile &f : files) {
+        TMetaSaveItem item{f.Name, f.Tags, false};
+        if (!f.ReadFailed) {
+            for (const auto &[index, value] : changes) {
+                if (item.tags.at(index).Content != value) {
+                    item.tags[index].Content = value;
+                    item.changed = true;
+                }
+            }
         }
-        TMetaFile &f = files.first();
-        if (f.ReadFailed) {
+        items.append(item);
+    }
+    QList<TMetaFileOutcome> saved = MetaFileRun::save(*catalogue, items, access, &g_stop);
+    int rc = g_stop.load() ? cliFailed : cliOk;
+    for (int i = 0; i < saved.size(); ++i) {
+        // A file that could not be read, or was not read before a stop, keeps that outcome.
+        if (files.at(i).ReadFailed)
+            saved[i] = read.at(i);
+        if (saved.at(i).result == TMetaFileResult::Failed || saved.at(i).result == TMetaFileResult::NotAttempted)
             rc = cliFailed;
-            continue;
-        }
-        for (const auto &[index, value] : changes)
-            f.Tags[index].Content = value;
-        const TWriteOutcome outcome = ftp ? catalogue->WriteFileFtp(f.Name, f.Tags, *ftp) : catalogue->WriteFile(f.Name, f.Tags);
-        if (outcome != TWriteOutcome::Written) {
-            if (outcome == TWriteOutcome::LoadFailed)
-                cliErr(QStringLiteral("meta: cannot load %1").arg(path));
-            rc = cliFailed;
-        }
+        printOutcome(saved.at(i));
     }
     return rc;
+}
+
+int dateCommand(const QStringList &args)
+{
+    QString mask;
+    QDateTime at = QDateTime::currentDateTime();
+    bool haveMask = false;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--at") && i + 1 < args.size()) {
+            at = QDateTime::fromString(args.at(++i), Qt::ISODateWithMs);
+            if (!at.isValid()) {
+                cliErr(QStringLiteral("meta date: not an ISO date and time: %1").arg(args.at(i)));
+                return cliBadInput;
+            }
+        } else if (!haveMask) {
+            mask = args.at(i);
+            haveMask = true;
+        } else {
+            cliErr(QStringLiteral("usage: velmara-cli ") + QString::fromLatin1(kUsage));
+            return cliBadInput;
+        }
+    }
+    if (!haveMask) {
+        cliErr(QStringLiteral("usage: velmara-cli ") + QString::fromLatin1(kUsage));
+        return cliBadInput;
+    }
+    const std::optional<QString> text = DateMask::buttonText(mask, at, QLocale::system());
+    if (!text) {
+        cliErr(QStringLiteral("Die Maske ist ungültig!"));
+        return cliFailed;
+    }
+    cliOut(*text);
+    return cliOk;
 }
 
 int run(const QStringList &args)
@@ -283,6 +328,8 @@ int run(const QStringList &args)
         return readCommand(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("write"))
         return writeCommand(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("date"))
+        return dateCommand(args.mid(1));
     cliErr(QStringLiteral("usage: velmara-cli ") + QString::fromLatin1(kUsage));
     return cliBadInput;
 }

@@ -337,6 +337,34 @@ bool FtpClient::removeDirectory(const QString &path)
     return folderCommand("RMD ", path);
 }
 
+bool FtpClient::rename(const QString &from, const QString &to)
+{
+    return fileCommands({ { "RNFR ", from }, { "RNTO ", to } });
+}
+
+bool FtpClient::removeFile(const QString &path)
+{
+    return fileCommands({ { "DELE ", path } });
+}
+
+bool FtpClient::fileCommands(const QList<QPair<QByteArray, QString>> &commands)
+{
+    Request r;
+    for (const auto &[verb, path] : commands) {
+        if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || !isAcceptablePath(path)) {
+            m_error = QStringLiteral("Ungültiger Pfad: %1").arg(path);
+            return false;
+        }
+    }
+    if (!m_connected && !connectToServer())
+        return false;
+    for (const auto &[verb, path] : commands)
+        r.quote << verb + absolutePath(path).toUtf8();
+    r.url = urlFor(QStringLiteral("/"), true);
+    r.noBody = true;
+    return perform(r);
+}
+
 bool FtpClient::folderCommand(const QByteArray &verb, const QString &path)
 {
     QString p = path;

@@ -55,6 +55,9 @@ public:
     bool upload(const QString &path, const QByteArray &data);
     bool makeDirectory(const QString &path);
     bool removeDirectory(const QString &path);
+    // RNFR/RNTO; whether an existing target is replaced is up to the server.
+    bool rename(const QString &from, const QString &to);
+    bool removeFile(const QString &path);
 
     // The reason of the last failure: the server's reply when there was one.
     QString errorString() const { return m_error; }
@@ -68,6 +71,8 @@ private:
     bool perform(Request &request);
     // MKD or RMD on a folder path that has passed the name checks.
     bool folderCommand(const QByteArray &verb, const QString &path);
+    // Commands after the login, each with an absolute path of one remote file.
+    bool fileCommands(const QList<QPair<QByteArray, QString>> &commands);
     QString urlFor(const QString &path, bool folder) const;
     QString absolutePath(const QString &path) const;
 

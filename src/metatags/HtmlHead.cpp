@@ -76,6 +76,45 @@ qsizetype afterContentWord(const QByteArray &u)
     return -1;
 }
 
+bool insideComment(const QByteArray &u, qsizetype pos)
+{
+    const qsizetype open = u.lastIndexOf("<!--", pos);
+    if (open < 0)
+        return false;
+    const qsizetype close = u.indexOf("-->", open + 4);
+    return close < 0 || close + 3 > pos;
+}
+
+// Where upperName stands as a whole attribute value: after '=' (blanks and
+// one quote between are allowed) and closed by that quote, or unquoted by a
+// blank, '/', '>' or the end. From from on; -1 when nowhere.
+qsizetype findAttributeValue(const QByteArray &u, const QByteArray &upperName, qsizetype from, bool skipComments)
+{
+    const qsizetype n = upperName.size();
+    const qsizetype size = u.size();
+    if (n == 0)
+        return -1;
+    for (qsizetype eq = u.indexOf('=', qMax<qsizetype>(from - 1, 0)); eq >= 0; eq = u.indexOf('=', eq + 1)) {
+        qsizetype at = eq + 1;
+        while (at < size && isTrimmed(u.at(at)))
+            ++at;
+        char quote = 0;
+        if (at < size && (u.at(at) == '"' || u.at(at) == '\'')) {
+            quote = u.at(at);
+            ++at;
+        }
+        if (at < from || at + n > size || std::memcmp(u.constData() + at, upperName.constData(), size_t(n)) != 0)
+            continue;
+        const qsizetype end = at + n;
+        const bool closed = quote ? (end < size && u.at(end) == quote)
+                                  : (end == size || isTrimmed(u.at(end)) || u.at(end) == '>' || u.at(end) == '/');
+        if (!closed || (skipComments && insideComment(u, at)))
+            continue;
+        return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 namespace HtmlHead {
@@ -199,47 +238,48 @@ QByteArray title(const HeadText &head)
 
 QByteArray extractTagContent(const HeadText &head, const QByteArray &upperName, bool httpEquiv)
 {
-    if (upperName.isEmpty() || !head.hasAssigned(upperName))
+    if (upperName.isEmpty())
         return QByteArray();
     const QByteArray &U = head.upper();
-    qsizetype p = U.indexOf(upperName);
-    const qsizetype lt = U.lastIndexOf('<', p);
-    p = lt < 0 ? 0 : lt;
-    const qsizetype gt = U.indexOf('>', p);
-    if (gt < 0)
-        return QByteArray();
-    QByteArray u = U.mid(p, gt - p);
-    QByteArray t = head.text().mid(p, gt - p);
+    // The name counts only as a whole attribute value: DC.Description is no description.
+    for (qsizetype at = findAttributeValue(U, upperName, 0, false); at >= 0;
+         at = findAttributeValue(U, upperName, at + 1, false)) {
+        const qsizetype lt = U.lastIndexOf('<', at);
+        const qsizetype p = lt < 0 ? 0 : lt;
+        const qsizetype gt = U.indexOf('>', p);
+        if (gt < 0)
+            return QByteArray();
+        QByteArray u = U.mid(p, gt - p);
+        if (httpEquiv != u.contains("HTTP-EQUIV") || !u.contains("CONTENT"))
+            continue;
+        QByteArray t = head.text().mid(p, gt - p);
 
-    if (httpEquiv != u.contains("HTTP-EQUIV"))
-        return QByteArray();
-    if (!u.contains("CONTENT"))
-        return QByteArray();
+        replaceFirstInBoth(u, t, QByteArrayLiteral("\r\n"));
+        replaceFirstInBoth(u, t, QByteArrayLiteral("\r"));
+        replaceFirstInBoth(u, t, QByteArrayLiteral("\n"));
 
-    replaceFirstInBoth(u, t, QByteArrayLiteral("\r\n"));
-    replaceFirstInBoth(u, t, QByteArrayLiteral("\r"));
-    replaceFirstInBoth(u, t, QByteArrayLiteral("\n"));
-
-    const qsizetype after = afterContentWord(u);
-    if (after < 0 || after >= t.size())
-        return QByteArray();
-    t.remove(0, after);
-    const qsizetype eq = t.indexOf('=');
-    if (eq < 0)
-        return QByteArray();
-    QByteArray value = t.mid(eq + 1);
-    value.replace('"', QByteArray());
-    qsizetype b = 0;
-    qsizetype e = value.size();
-    while (b < e && isTrimmed(value.at(b)))
-        ++b;
-    while (e > b && isTrimmed(value.at(e - 1)))
-        --e;
-    value = value.mid(b, e - b);
-    value.replace("\r\n", " ");
-    value.replace('\r', ' ');
-    value.replace('\n', ' ');
-    return value;
+        const qsizetype after = afterContentWord(u);
+        if (after < 0 || after >= t.size())
+            return QByteArray();
+        t.remove(0, after);
+        const qsizetype eq = t.indexOf('=');
+        if (eq < 0)
+            return QByteArray();
+        QByteArray value = t.mid(eq + 1);
+        value.replace('"', QByteArray());
+        qsizetype b = 0;
+        qsizetype e = value.size();
+        while (b < e && isTrimmed(value.at(b)))
+            ++b;
+        while (e > b && isTrimmed(value.at(e - 1)))
+            --e;
+        value = value.mid(b, e - b);
+        value.replace("\r\n", " ");
+        value.replace('\r', ' ');
+        value.replace('\n', ' ');
+        return value;
+    }
+    return QByteArray();
 }
 
 QByteArray rewrite(const QByteArray &file, const QList<NewTag> &tags, HtmlFileEncoding encoding)
@@ -269,24 +309,22 @@ QByteArray rewrite(const QByteArray &file, const QList<NewTag> &tags, HtmlFileEn
     QByteArray hu = upper(head, encoding);
     for (const NewTag &tag : tags) {
         const QByteArray n = upper(tag.name, encoding);
-        const QByteArray quoted = '"' + n + '"';
-        const QByteArray assigned = '=' + n + ' ';
+        // Every tag that has the name as a whole attribute value outside comments goes.
+        qsizetype from = 0;
         while (!n.isEmpty()) {
-            const qsizetype pos = hu.indexOf(n);
+            const qsizetype pos = findAttributeValue(hu, n, from, true);
             if (pos < 0)
                 break;
             const qsizetype lt = hu.lastIndexOf('<', pos);
-            if (lt < 0)
-                break;
             const qsizetype gt = hu.indexOf('>', pos);
             const qsizetype end = gt < 0 ? hu.size() : gt + 1;
-            const QByteArray old = hu.mid(lt, end - lt);
-            if (!old.contains(quoted) && !old.contains(assigned))
-                break;
-            if (tag.httpEquiv != old.contains("HTTP-EQUIV"))
-                break;
+            if (lt < 0 || tag.httpEquiv != hu.mid(lt, end - lt).contains("HTTP-EQUIV")) {
+                from = pos + 1;
+                continue;
+            }
             head.remove(lt, end - lt);
             hu.remove(lt, end - lt);
+            from = lt;
         }
         if (!tag.content.isEmpty()) {
             head += tag.httpEquiv ? QByteArrayLiteral("\r\n<meta http-equiv=\"") : QByteArrayLiteral("\r\n<meta name=\"");

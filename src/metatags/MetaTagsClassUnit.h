@@ -83,6 +83,11 @@ public:
     TMetaTagList EmptyTagList() const;
     // Where BackupType 2 puts the copy of path.
     QString BackupFileName(const QString &path) const;
+    static QString BackupFileNameFor(const QString &path, const QString &ext);
+    // Moves a file to the user's trash; *where receives its place there.
+    static bool MoveToTrash(const QString &path, QString *where = nullptr);
+    // Fills the search names now, so that worker threads only read the catalogue.
+    void PrepareForWorkers() const { upperNames(); }
 
 private:
     // The entries' names as searched for, per encoding.

@@ -37,7 +37,7 @@ bool loadLocal(const QString &path, QByteArray *bytes)
 // QFile::moveToTrash of Qt 6.4 reports success when it cannot set up the
 // user's trash and then moves the file into "files/" below the working
 // folder. The trash folder is made first, and such a move is undone.
-bool moveToTrash(const QString &path)
+bool moveToTrash(const QString &path, QString *inTrash)
 {
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
     QDir().mkpath(trash + QStringLiteral("/files"));
@@ -45,8 +45,11 @@ bool moveToTrash(const QString &path)
     QString where;
     if (!QFile::moveToTrash(path, &where))
         return false;
-    if (QDir::isAbsolutePath(where))
+    if (QDir::isAbsolutePath(where)) {
+        if (inTrash)
+            *inTrash = where;
         return true;
+    }
     const QString stray = QDir::current().absoluteFilePath(where);
     QFile::rename(stray, path);
     const QString info = QFileInfo(QFileInfo(stray).absolutePath()).absolutePath() + QStringLiteral("/info/")
@@ -56,6 +59,16 @@ bool moveToTrash(const QString &path)
     QDir().rmdir(QFileInfo(stray).absolutePath());
     QDir().rmdir(QFileInfo(info).absolutePath());
     return false;
+}
+
+// A value as it may stand between the double quotes of an attribute: a
+// quote would end it, and the reader ends a tag at its first '>'.
+QString attributeValue(const QString &content)
+{
+    QString v = content;
+    v.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    v.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return v;
 }
 
 QByteArray upperName(const QString &name, HtmlFileEncoding encoding)
@@ -89,9 +102,12 @@ QString TMetaTagsClass::DecodeEntities(const QString &text) const
             break;
         }
         result += QStringView(text).mid(pos, amp - pos);
-        const auto it = m_entities.constFind(text.mid(amp + 1, semi - amp));
+        const QString key = text.mid(amp + 1, semi - amp);
+        const auto it = m_entities.constFind(key);
         if (it != m_entities.constEnd())
             result += *it;
+        else if (key == QLatin1String("quot;"))
+            result += QLatin1Char('"'); // what the writer makes of a quote
         else
             result += QStringView(text).mid(amp, semi - amp + 1);
         pos = semi + 1;
@@ -180,7 +196,8 @@ QByteArray TMetaTagsClass::RewriteText(const QByteArray &file, const TMetaTagLis
     QList<HtmlHead::NewTag> newTags;
     newTags.reserve(tags.size());
     for (const TMetaTagInHTMLFile &t : tags)
-        newTags.append(HtmlHead::NewTag{HtmlEncoding::encode(t.Name, enc), HtmlEncoding::encode(t.Content, enc), t.HttpEquiv});
+        newTags.append(HtmlHead::NewTag{HtmlEncoding::encode(t.Name, enc), HtmlEncoding::encode(attributeValue(t.Content), enc),
+                                        t.HttpEquiv});
     return HtmlHead::rewrite(file, newTags, enc);
 }
 
@@ -189,9 +206,19 @@ int TMetaTagsClass::effectiveBackupType() const
     return (BackupType >= 0 && BackupType <= 2) ? BackupType : 2;
 }
 
+bool TMetaTagsClass::MoveToTrash(const QString &path, QString *where)
+{
+    return moveToTrash(path, where);
+}
+
 QString TMetaTagsClass::BackupFileName(const QString &path) const
 {
-    const QString ext = BackupFileExt.isEmpty() ? QStringLiteral(".bak") : BackupFileExt;
+    return BackupFileNameFor(path, BackupFileExt);
+}
+
+QString TMetaTagsClass::BackupFileNameFor(const QString &path, const QString &backupExt)
+{
+    const QString ext = backupExt.isEmpty() ? QStringLiteral(".bak") : backupExt;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > slash ? path.left(dot) : path;
@@ -206,7 +233,7 @@ bool TMetaTagsClass::BackupFile(const QString &path)
     case 0:
         return true;
     case 1:
-        if (moveToTrash(path))
+        if (moveToTrash(path, nullptr))
             return true;
         WMsgBox(QStringLiteral("Konnte ") + path + QStringLiteral(" nicht in den Papierkorb werfen!"),
                 QStringLiteral("Fehler"), mkError, mbOK);

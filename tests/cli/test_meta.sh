@@ -44,12 +44,45 @@ expect_rc 0 "$cli" meta write --catalogue "$work/cat.vlg" --backup 2 --backup-ex
 cmp "$work/orig.html" "$work/u.old" || fail "backup copy differs"
 grep -q 'content="Größer"' "$work/u.html" || fail "new value not written in UTF-8"
 tail -c 35 "$work/u.html" | grep -q '</head><body>' || fail "rest of the file changed"
+grep -q '"result":"written"' "$work/out" || fail "write outcome: $(cat "$work/out")"
+# A file whose values do not change is left alone, time and all; a missing one is reported.
+cp "$work/orig.html" "$work/same.html"
+touch -d '2001-01-01 00:00' "$work/same.html"
+expect_rc 1 "$cli" meta write --catalogue "$work/cat.vlg" --set "description=Schön" "$work/same.html" "$work/gone.html"
+grep -q '"file":"'"$work"'/same.html","reason":"","result":"unchanged"' "$work/out" || fail "unchanged: $(cat "$work/out")"
+grep -q '"file":"'"$work"'/gone.html","reason":"Kann Datei .* nicht zum Lesen öffnen!.*","result":"failed"' "$work/out" \
+    || fail "failed: $(cat "$work/out")"
+[ "$(stat -c %Y "$work/same.html")" = "$(date -d '2001-01-01 00:00' +%s)" ] || fail "unchanged file touched"
+[ ! -e "$work/same.bak" ] || fail "backup of an unchanged file"
 expect_rc 2 "$cli" meta write --catalogue "$work/cat.vlg" --set nosuchtag=x "$work/u.html"
 expect_rc 1 "$cli" meta read --catalogue "$work/cat.vlg" "$work/missing.html"
 grep -q 'nicht zum Lesen öffnen' "$work/err" || fail "missing file not reported"
 # Two files: no title.
 expect_rc 0 "$cli" meta read --catalogue "$work/cat.vlg" "$work/u.html" "$work/orig.html"
 [ "$(grep -c '"title"' "$work/out")" = 0 ] || fail "title given for two files"
+
+# SIGINT ends a write run after the file being written; the rest stay as they were.
+mkdir -p "$work/many"
+for i in $(seq -w 1 1500); do cp "$work/orig.html" "$work/many/p$i.html"; done
+set +e
+"$cli" meta write --catalogue "$work/cat.vlg" --backup 0 --set keywords=neu "$work/many/"*.html >"$work/out" 2>"$work/err" &
+writer=$!
+sleep 0.7
+kill -INT "$writer"
+wait "$writer"; rc=$?
+set -e
+[ "$rc" = 1 ] || fail "interrupted write exited $rc"
+grep -q '"result":"written"' "$work/out" || fail "nothing written before the stop"
+last=$(grep '"result":"not-attempted"' "$work/out" | tail -1 | sed 's/.*"file":"\([^"]*\)".*/\1/')
+[ -n "$last" ] || fail "no file left out after SIGINT"
+cmp "$work/orig.html" "$last" || fail "a file not attempted was changed"
+[ "$(wc -l <"$work/out")" = 1500 ] || fail "not one line per file"
+
+# The date button's text, on any locale.
+LC_ALL=C expect_rc 0 "$cli" meta date 'dddd, dd mmm yyyy' --at 2008-06-05T10:00:00
+[ "$(cat "$work/out")" = "Thursday, 05 Jun 2008" ] || fail "meta date: $(cat "$work/out")"
+expect_rc 1 "$cli" meta date "dd 'x" --at 2008-06-05T10:00:00
+grep -q 'Die Maske ist ungültig!' "$work/err" || fail "bad mask not reported"
 
 # FTP, when pyftpdlib is there.
 python=/usr/bin/python3
@@ -70,4 +103,13 @@ VELMARA_FTP_PASSWORD=secret expect_rc 0 "$cli" meta write --catalogue "$work/cat
 grep -q 'content="Neu"' "$work/root/site/index.html" || fail "FTP write"
 [ ! -e "$work/root/site/index.bak" ] || fail "backup made on the server"
 VELMARA_FTP_PASSWORD=wrong expect_rc 1 "$cli" meta read --catalogue "$work/cat.vlg" "$url"
+# The browser's listing: folders first, then files, each by name.
+mkdir -p "$work/root/site/zdir" "$work/root/site/Adir"
+VELMARA_FTP_PASSWORD=secret expect_rc 0 "$cli" ftp list "ftp://user@127.0.0.1:$port/site/"
+[ "$(cat "$work/out")" = '{"entries":[{"name":"Adir","type":"Directory"},{"name":"zdir","type":"Directory"},{"name":"index.html","type":"File"}],"folder":"/site"}' ] \
+    || fail "ftp list: $(cat "$work/out")"
+VELMARA_FTP_PASSWORD=secret expect_rc 0 "$cli" ftp list --active "ftp://user@127.0.0.1:$port/"
+grep -q '"folder":"/"' "$work/out" || fail "ftp list root: $(cat "$work/out")"
+VELMARA_FTP_PASSWORD=wrong expect_rc 1 "$cli" ftp list "ftp://user@127.0.0.1:$port/"
+grep -q 'Fehler beim FTP-Zugriff: ' "$work/err" || fail "wrong password not reported"
 echo "test_meta: all passed"

@@ -311,8 +311,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"no_content", R"(<meta name="robots">)", "robots", false, ""},
         ExtractCase{"no_closing_bracket", R"(<meta name="robots" content="all")", "robots", false, ""},
         ExtractCase{"not_assigned", R"(<meta robots content="all">)", "robots", false, ""},
-        ExtractCase{"first_mention_wins", R"(<title>robots</title><meta name="robots" content="all">)", "robots",
-                    false, ""},
+        // A name counts only as a whole attribute value.
+        ExtractCase{"title_mention_skipped", R"(<title>robots</title><meta name="robots" content="all">)", "robots",
+                    false, "all"},
+        ExtractCase{"longer_name_skipped", R"(<meta name="DC.Description" content="dc"><meta name='description' content="d">)",
+                    "description", false, "d"},
+        ExtractCase{"equiv_after_name_tag", R"(<meta name="refresh" content="1"><meta http-equiv=refresh content="5">)",
+                    "refresh", true, "5"},
         ExtractCase{"tab_before_content", "<meta name=\"robots\"\tcontent=\"noindex\">", "robots", false,
                     "noindex"},
         ExtractCase{"quote_before_content", "<meta name=\"robots\"content=\"noindex\">", "robots", false,
@@ -343,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DecodeCase{"auml", QStringLiteral("K&auml;se"), QStringLiteral("K\u00E4se")},
                       DecodeCase{"case_matters", QStringLiteral("&Auml;&AUML;"), QStringLiteral("\u00C4&AUML;")},
                       DecodeCase{"numeric_stays", QStringLiteral("&#228;"), QStringLiteral("&#228;")},
-                      DecodeCase{"quot_stays", QStringLiteral("&quot;x&quot;"), QStringLiteral("&quot;x&quot;")},
+                      // The writer turns a quote into &quot;, so the reader turns it back.
+                      DecodeCase{"quot_decoded", QStringLiteral("&quot;x&quot;"), QStringLiteral("\"x\"")},
                       DecodeCase{"at_and_t", QStringLiteral("AT&T;"), QStringLiteral("AT&T;")},
                       DecodeCase{"lone_ampersand", QStringLiteral("a & b"), QStringLiteral("a & b")},
                       DecodeCase{"one_pass", QStringLiteral("&amp;lt;"), QStringLiteral("&lt;")},
@@ -403,17 +409,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"keywords", "x, y"}}, "Test"},
         FixtureCase{"content_first", {{"description", "abc name=description"}}, {{"robots", "all"}}, ""},
         FixtureCase{"two_lines", {{"description", "Erste Zeile  zweite Zeile"}}, {{"description", "Neu"}}, ""},
-        // The commented tag is not read; the comment naming description stops its removal.
+        // Commented tags are neither read nor removed; the real one is replaced.
         FixtureCase{"comment", {{"description", "Alt"}}, {{"description", "Neu"}}, ""},
         FixtureCase{"equiv", {}, {{"refresh", "10"}, {"robots", "all"}}, ""},
         FixtureCase{"clear", {{"description", "weg damit"}}, {{"description", ""}}, "T"},
         FixtureCase{"no_head", {}, {{"description", "D"}, {"keywords", "K"}}, ""},
         FixtureCase{"doctype", {}, {{"description", "D"}}, ""},
         FixtureCase{"script", {{"robots", "all"}}, {{"robots", "noindex"}}, ""},
-        FixtureCase{"entities", {{"description", "K\u00E4se &#228; &quot;x&quot; AT&T; a & b"}},
+        FixtureCase{"entities", {{"description", "K\u00E4se &#228; \"x\" AT&T; a & b"}},
                     {{"keywords", "k"}}, ""},
-        // The longer name is found first when reading; writing in catalogue order sorts it out.
-        FixtureCase{"dc_description", {{"DC.Description", "dc"}, {"description", "dc"}},
+        // DC.Description is not description, reading or writing.
+        FixtureCase{"dc_description", {{"DC.Description", "dc"}, {"description", "plain"}},
                     {{"description", "neu"}}, ""}),
     [](const ::testing::TestParamInfo<FixtureCase> &info) { return std::string(info.param.file); });
 

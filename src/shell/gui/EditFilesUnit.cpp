@@ -11,6 +11,7 @@
 #include "engines/gui/SearchEnginesPage.h"
 #include "engines/gui/SubmitResultPage.h"
 #include "engines/ProjectEngineState.h"
+#include "metatags/gui/MetaEditPage.h"
 #include "projects/ProjectClass.h"
 #include "services/IndexNowSubmitter.h"
 #include "services/gui/IndexNowPage.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,9 +36,6 @@ enum Page
     SubmitPage = 2,
     ManualPage = 3
 };
-
-const QString kHtmlChangedQuestion
-    = QStringLiteral("HTML-Dateien wurden geändert. Möchten Sie die Änderungen speichern?");
 
 } // namespace
 
@@ -110,6 +109,7 @@ TEditFilesForm::TEditFilesForm(QWidget *parent, const TProjectWindowContext &con
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
+    buildMetaPage();
 
     m_searchPage->projectCountry = [this] { return fieldText(m_project->Land); };
     m_searchPage->setStatusText = [this](const QString &text) { Q_EMIT statusTextRequested(text); };
@@ -207,10 +207,38 @@ void TEditFilesForm::refreshLists()
 
 void TEditFilesForm::setManualStateText(const QString &text) { m_manualPage->setStateText(text); }
 
+void TEditFilesForm::buildMetaPage()
+{
+    m_metaEditPage = new TMetaEditPage(m_context.metaTags, m_metaPage);
+    auto *layout = new QVBoxLayout(m_metaPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_metaEditPage);
+    m_metaEditPage->lockUserInterface = [this](bool locked) { Q_EMIT userInterfaceLockRequested(locked); };
+    m_metaEditPage->setStatusText = [this](const QString &text) { Q_EMIT statusTextRequested(text); };
+    const TRegistrySettings &settings = m_context.settings;
+    m_metaEditPage->backupSettings = [&settings] {
+        return qMakePair(settings.ProgramSettings.BackupType, settings.ProgramSettings.BackupFileExt);
+    };
+    connect(m_metaEditPage, &TMetaEditPage::modifiedChanged, this, [this](bool modified) {
+        m_htmlChanged = modified;
+        Q_EMIT commandStatesChanged();
+    });
+    // Ctrl+PgUp and Ctrl+PgDn step through the pages.
+    for (const auto &[key, step] : { std::pair { Qt::Key_PageUp, -1 }, std::pair { Qt::Key_PageDown, 1 } }) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            const int n = m_pages->count();
+            m_pages->setCurrentIndex((m_pages->currentIndex() + step + n) % n);
+        });
+    }
+}
+
 bool TEditFilesForm::saveChangedHtmlFiles()
 {
-    // The META page holds no files yet, so nothing can be left unsaved.
-    return !m_htmlChanged;
+    const bool saved = m_metaEditPage->saveChangedFiles();
+    m_htmlChanged = m_metaEditPage->isModified();
+    return saved;
 }
 
 TSelectedSearchEnginesArray TEditFilesForm::SaveAutoState() const
@@ -387,11 +415,12 @@ bool TEditFilesForm::metaPageActive() const { return m_pages->currentIndex() == 
 
 void TEditFilesForm::pageChanged(int index)
 {
-    if (m_lastPage == MetaPage && index != MetaPage && m_htmlChanged) {
-        if (WMsgBox(kHtmlChangedQuestion, QString(), mkConfirmation, mbYesNo) == mrYes)
-            saveChangedHtmlFiles();
-        m_htmlChanged = false;
-        Q_EMIT commandStatesChanged();
+    if (m_lastPage == MetaPage && index != MetaPage && m_metaEditPage->isModified()
+        && !m_metaEditPage->askToSave()) {
+        // Abbrechen, or a save that did not get through: the changes stay on the META page.
+        const QSignalBlocker block(m_pages);
+        m_pages->setCurrentIndex(MetaPage);
+        return;
     }
     if ((m_lastPage == MetaPage) != (index == MetaPage))
         Q_EMIT metaPageActiveChanged(index == MetaPage);

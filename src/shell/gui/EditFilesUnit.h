@@ -17,6 +17,8 @@ class TEnginesClass;
 class TRegistrySettings;
 class TIndexNowPage;
 class TManualEnginesPage;
+class TMetaEditPage;
+class TMetaTagsClass;
 class TSearchEnginesPage;
 class TSubmitResultPage;
 struct TEngineEntry;
@@ -34,6 +36,7 @@ struct TProjectWindowContext
     QAction *velnav;
     QAction *projectSettings;
     QAction *configureMetaTags;
+    TMetaTagsClass &metaTags;
 };
 
 // The project window: the central widget of the main window while a project
@@ -103,6 +106,7 @@ public:
 
     QTabWidget *pages() const { return m_pages; }
     QWidget *metaPage() const { return m_metaPage; }
+    TMetaEditPage *metaEditPage() const { return m_metaEditPage; }
     TSearchEnginesPage *searchEnginesPage() const { return m_searchPage; }
     TSubmitResultPage *resultPage() const { return m_resultPage; }
     TManualEnginesPage *manualPage() const { return m_manualPage; }
@@ -117,6 +121,8 @@ Q_SIGNALS:
     // The change marks or the commands' states changed.
     void commandStatesChanged();
     void statusTextRequested(const QString &text);
+    // Reading or writing HTML files locks menus, toolbar and docked windows.
+    void userInterfaceLockRequested(bool locked);
     // The web-page folder window is enabled only while the META page is shown.
     void metaPageActiveChanged(bool active);
     // Commands whose windows belong to other units: the project settings
@@ -131,6 +137,7 @@ Q_SIGNALS:
 private:
     friend class TEditFilesRunView;
 
+    void buildMetaPage();
     void bindActions();
     void unbindActions();
     void pageChanged(int index);
@@ -149,6 +156,7 @@ private:
 
     QTabWidget *m_pages;
     QWidget *m_metaPage;
+    TMetaEditPage *m_metaEditPage = nullptr;
     TSearchEnginesPage *m_searchPage;
     TSubmitResultPage *m_resultPage;
     TManualEnginesPage *m_manualPage;

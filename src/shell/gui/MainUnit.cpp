@@ -12,6 +12,8 @@
 #include "linkcheck/gui/LinkCheckerDlgUnit.h"
 #include "metatags/gui/SZMainUnit.h"
 #include "metatags/gui/SourceCodeWndUnit.h"
+#include "metatags/gui/MetaEditPage.h"
+#include "metatags/gui/MetaTagsDlg.h"
 #include "projects/ProjectClass.h"
 #include "projects/gui/ProjectFilesUnit.h"
 #include "services/IndexNowSubmitter.h"
@@ -24,6 +26,7 @@
 #include "shell/gui/WelcomeDlg.h"
 #include "shell/gui/WelcomeWnd.h"
 #include "projects/gui/NewProjectUnit.h"
+#include "services/gui/FTPBrowserDlgUnit.h"
 #include "engines/gui/ProfilesDlg.h"
 #include "shell/gui/ReportSettingsDlg.h"
 #include "engines/gui/SubmitResultPage.h"
@@ -130,6 +133,8 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
 
     MetaTags = std::make_unique<TMetaTagsClass>();
     createScheduler();
+    // The project dialog browses FTP servers with the browser of the services.
+    TNewProjectDlg::setFtpFolderBrowser(&TFTPBrowserDlg::execute);
 
     // The folder window lives from start to end, docked left and hidden.
     m_folderWindow = new TProjectFilesForm(this, Settings.get());
@@ -168,6 +173,7 @@ void TMain::createActions()
     mnuNewProject = make(QStringLiteral("Neues Projekt..."), "mnuNewProject");
     mnuOpenProject = make(QStringLiteral("Projekt öffnen..."), "mnuOpenProject");
     mnuSaveProject = make(QStringLiteral("Projekt speichern"), "mnuSaveProject", false);
+    mnuSaveProject->setShortcut(QKeySequence::Save);
     mnuSaveProjectAs = make(QStringLiteral("Projekt speichern unter..."), "mnuSaveProjectAs", false);
     mnuCloseProject = make(QStringLiteral("Projekt schließen"), "mnuCloseProject", false);
     mnuSaveHtmlFiles = make(QStringLiteral("Geänderte HTML-Dateien speichern"), "mnuSaveHtmlFiles", false);
@@ -763,6 +769,26 @@ void TMain::createEditor()
     // The run locks menus and toolbar itself and leaves the window usable for "cancel".
     connect(m_editor, &TEditFilesForm::metaPageActiveChanged, m_folderWindow, &TProjectFilesForm::setTreeEnabled);
     connect(m_editor, &TEditFilesForm::projectSettingsRequested, this, &TMain::editProjectSettings);
+    // The META page: the folder window's files, and its question before another folder is shown.
+    const auto showHtmlFiles = [this](const QStringList &files) {
+        if (m_editor && hasProject())
+            m_editor->metaEditPage()->showFiles(
+                files, m_folderWindow->project()->isFtpFolder() ? &m_folderWindow->ftp() : nullptr);
+    };
+    connect(m_folderWindow, &TProjectFilesForm::htmlFilesChosen, m_editor, showHtmlFiles);
+    connect(m_folderWindow, &TProjectFilesForm::htmlFilesChanged, m_editor, [this, showHtmlFiles](const QStringList &files) {
+        // Typed values are not thrown away for a change on disk.
+        if (m_editor && !m_editor->metaEditPage()->isModified())
+            showHtmlFiles(files);
+    });
+    m_folderWindow->setLeaveFolderCheck([editor = m_editor] { return !editor || editor->metaEditPage()->askToSave(); });
+    connect(m_editor, &TEditFilesForm::metaCatalogueRequested, this, [this] {
+        TMetaTagsDlg dlg(this);
+        for (const TMetaTagEntry &e : MetaTags->Entries())
+            dlg.addEntry(e);
+        if (dlg.exec() == QDialog::Accepted && m_editor)
+            m_editor->metaEditPage()->applyCatalogue(dlg.entries(), dlg.needsReread());
+    });
     m_editor->setProfilesDialog([this](TEditFilesForm &form) {
         QStringList resultEngines;
         for (int i = 0; i < form.resultPage()->resultLineCount(); ++i)
@@ -778,13 +804,14 @@ TEditFilesForm *TMain::newProjectWindow(TProjectSettings *record)
     connect(form, &TEditFilesForm::commandStatesChanged, this, &TMain::UpdateCommandStates);
     connect(form, &TEditFilesForm::statusTextRequested, this, &TMain::SetStatusText);
     connect(form, &TEditFilesForm::runLockRequested, this, &TMain::lockForRun);
+    connect(form, &TEditFilesForm::userInterfaceLockRequested, this, &TMain::LockUserInterface);
     return form;
 }
 
 TProjectWindowContext TMain::projectWindowContext()
 {
     return TProjectWindowContext{ *Engines, *Settings, mnuStartSubmit, mnuCancelSubmit, mnuShowReport,
-        mnuManualSubmit, mnuVelnav, mnuProjectSettings, mnuConfigureMetaTags };
+        mnuManualSubmit, mnuVelnav, mnuProjectSettings, mnuConfigureMetaTags, *MetaTags };
 }
 
 void TMain::lockForRun(bool locked)
