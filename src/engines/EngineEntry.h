@@ -15,9 +15,9 @@ struct TSubmitReport
     QString Url;        // the project URL submitted
     int Code = 0;       // result code
     QString StatusText;
-    QString Reason;     // why it failed, in German ("Verbindung abgelehnt"); empty on success
     QString Request;    // the request text that was built
     QString Answer;     // the answer page
+    QString Reason;     // why it failed, in German ("Verbindung abgelehnt"); empty on success
 };
 
 // One engine of the database. The stored fields come first, in file order of

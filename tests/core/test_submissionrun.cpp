@@ -370,7 +370,7 @@ TEST_F(SubmissionRunTest, CancelFinishesTheRunningEnginesAndStartsNoOther)
         EXPECT_EQ(engines.AutoEntry(i)->Reports.at(0).Code, 0) << "never started";
     }
     EXPECT_TRUE(view.progress.contains(QStringLiteral("Eintragung wird abgebrochen...")));
-    EXPECT_EQ(view.progress.last(), QStringLiteral("Eintragung abgeschlossen!"));
+    EXPECT_EQ(view.progress.last(), QStringLiteral("Eintragung abgebrochen!"));
     EXPECT_EQ(view.cancelEnabled, QList<bool>{false});
 
     // The pool is kept and serves the next run.
@@ -506,5 +506,5 @@ TEST_F(SubmissionRunTest, CancelFromInsideAProgressText)
     waitForRun(page);
     EXPECT_TRUE(engines.Cancelled);
     EXPECT_EQ(view.results.resultLineCount(), 2);
-    EXPECT_EQ(view.progress.last(), QStringLiteral("Eintragung abgeschlossen!"));
+    EXPECT_EQ(view.progress.last(), QStringLiteral("Eintragung abgebrochen!"));
 }

@@ -12,6 +12,7 @@
 #include "linkcheck/gui/LinkCheckerDlgUnit.h"
 #include "metatags/gui/SZMainUnit.h"
 #include "metatags/gui/SourceCodeWndUnit.h"
+#include "metatags/MetaEditModel.h"
 #include "metatags/gui/MetaEditPage.h"
 #include "metatags/gui/MetaTagsDlg.h"
 #include "projects/ProjectClass.h"
@@ -782,6 +783,25 @@ void TMain::createEditor()
             showHtmlFiles(files);
     });
     m_folderWindow->setLeaveFolderCheck([editor = m_editor] { return !editor || editor->metaEditPage()->askToSave(); });
+    // The page's pop-up opens a local page in the source editor (a saved page is
+    // read again) and the chosen pages in the shrinker.
+    if (!m_folderWindow->project()->isFtpFolder()) {
+        TMetaEditPage *page = m_editor->metaEditPage();
+        page->openInHtmlEditor = [this, page](const QString &path) {
+            if (TSourceCodeWnd::editFile(this, path) && m_editor && page->askToSave()) {
+                QStringList files;
+                for (int r = 0; r < page->model()->rowCount(); ++r)
+                    files << page->model()->file(r).Name;
+                page->showFiles(files, nullptr);
+            }
+        };
+        page->openInShrinker = [this](const QStringList &paths) {
+            TSZMain dlg(this, QString());
+            for (const QString &path : paths)
+                dlg.AddFile(path);
+            dlg.exec();
+        };
+    }
     connect(m_editor, &TEditFilesForm::metaCatalogueRequested, this, [this] {
         TMetaTagsDlg dlg(this);
         for (const TMetaTagEntry &e : MetaTags->Entries())
