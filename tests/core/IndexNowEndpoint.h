@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptServer.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,33 +12,14 @@
 
 // tests/servers/indexnow_endpoint.py on a free port of 127.0.0.1: checks the
 // key file on the site and answers as its queue says.
-class IndexNowEndpoint
+class IndexNowEndpoint : public ScriptServer
 {
 public:
     explicit IndexNowEndpoint(const QStringList &args = {})
+        : ScriptServer("indexnow_endpoint.py", QStringLiteral("posts.log"), args)
     {
-        m_log = m_dir.filePath(QStringLiteral("posts.log"));
-        m_process.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
-            QStringList {
-                QStringLiteral(VELMARA_TEST_SERVERS "/indexnow_endpoint.py"), QStringLiteral("--log"), m_log }
-                + args);
-        if (!m_process.waitForStarted(10000))
-            return;
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
-            line += m_process.readAllStandardOutput();
-        if (line.startsWith("PORT "))
-            m_port = line.mid(5).trimmed().toInt();
     }
-    ~IndexNowEndpoint()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    IndexNowEndpoint(const IndexNowEndpoint &) = delete;
-    IndexNowEndpoint &operator=(const IndexNowEndpoint &) = delete;
 
-    int port() const { return m_port; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/indexnow").arg(m_port); }
     // Each POST: {"body": the parsed body or null, "status": the answer}.
     QList<QJsonObject> posts() const
@@ -51,10 +34,4 @@ public:
         }
         return out;
     }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_log;
-    QProcess m_process;
-    int m_port = 0;
 };

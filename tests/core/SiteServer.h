@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptServer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -13,36 +15,14 @@
 
 // tests/servers/site_server.py on a free port of 127.0.0.1, for as long as
 // the object lives. Its request log tells which paths were fetched.
-class SiteServer
+class SiteServer : public ScriptServer
 {
 public:
     explicit SiteServer(const QStringList &args)
+        : ScriptServer("site_server.py", QStringLiteral("requests.log"), unsetProxies(args))
     {
-        // The client honours the system's proxy; a test's traffic stays on this machine.
-        for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
-        m_log = m_dir.filePath(QStringLiteral("requests.log"));
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        m_process.start(python, QStringList{QStringLiteral(VELMARA_TEST_SERVERS "/site_server.py"),
-                                            QStringLiteral("--log"), m_log}
-                                    + args);
-        if (!m_process.waitForStarted(10000))
-            return;
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
-            line += m_process.readAllStandardOutput();
-        if (line.startsWith("PORT "))
-            m_port = line.mid(5).trimmed().toInt();
     }
-    ~SiteServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    SiteServer(const SiteServer &) = delete;
-    SiteServer &operator=(const SiteServer &) = delete;
 
-    int port() const { return m_port; }
     QString url(const QString &path) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
@@ -58,10 +38,13 @@ public:
     int count(const QString &request) const { return int(requests().count(request)); }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_log;
-    QProcess m_process;
-    int m_port = 0;
+    // The client honours the system's proxy; a test's traffic stays on this machine.
+    static const QStringList &unsetProxies(const QStringList &args)
+    {
+        for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+        return args;
+    }
 };
 
 // Runs the event loop until the condition holds or the time is up.

@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "ProjectTestSupport.h"
 
 #include "common/DateTimeUtils.h"
 #include "common/SettingsLocation.h"
@@ -25,22 +26,7 @@ class TestProjectCommands : public QObject
 private:
     QTemporaryDir m_dir;
 
-    QString makeProject(const QString &name)
-    {
-        const QString site = m_dir.filePath(name + QStringLiteral("-site"));
-        QDir().mkpath(site);
-        TProjectSettings record;
-        TProject::clearRecord(record);
-        setFieldText(record.ProjectName, name);
-        setFieldText(record.WebFolder, site);
-        record.FolderLocation = flLocal;
-        const QString path = m_dir.filePath(name + QStringLiteral(".vlp"));
-        record.setProjectFilePath(path);
-        TProject project;
-        if (!project.SaveProject(record))
-            qFatal("cannot write the test project");
-        return path;
-    }
+    QString makeProject(const QString &name) { return makeLocalProject(m_dir, name); }
 
     // Opens a project and waits until the folder window has read its folder.
     static bool open(TMain &main, const QString &path)

@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "ProjectTestSupport.h"
 
 #include "common/DateTimeUtils.h"
 #include "projects/ProjectClass.h"
@@ -24,22 +25,7 @@ class TestProjectHandOff : public QObject
 private:
     QTemporaryDir m_dir;
 
-    QString makeProject(const QString &name)
-    {
-        const QString site = m_dir.filePath(name + QStringLiteral("-site"));
-        QDir().mkpath(site);
-        TProjectSettings record;
-        TProject::clearRecord(record);
-        setFieldText(record.ProjectName, name);
-        setFieldText(record.WebFolder, site);
-        record.FolderLocation = flLocal;
-        const QString path = m_dir.filePath(name + QStringLiteral(".vlp"));
-        record.setProjectFilePath(path);
-        TProject project;
-        if (!project.SaveProject(record))
-            qFatal("cannot write the test project");
-        return path;
-    }
+    QString makeProject(const QString &name) { return makeLocalProject(m_dir, name); }
 
     static QString openProjectName(TMain &main)
     {
@@ -87,6 +73,8 @@ private Q_SLOTS:
         QVERIFY(!main.hasProject());
         dialog.close();
         QTRY_COMPARE_WITH_TIMEOUT(openProjectName(main), QStringLiteral("Geduld"), 5000);
+        // The folder window unlocks the interface when its reading ends: let it end first.
+        QTRY_VERIFY_WITH_TIMEOUT(!main.folderWindow()->busy(), 10000);
         QVERIFY(main.CloseProject());
 
         main.LockUserInterface(true);
