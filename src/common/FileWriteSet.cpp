@@ -39,21 +39,19 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
-// Leftovers of writers that were killed: their process is gone.
-void removeStaleTemporaries(const QString &target)
+// Leftovers of writers that were killed (their process is gone) in folder.
+void removeStaleTemporaries(const QDir &folder)
 {
-    const QFileInfo info(target);
-    const QString prefix = QStringLiteral(".") + info.fileName() + QLatin1String(kTag);
-    const QDir dir = info.absoluteDir();
-    const QStringList names = dir.entryList({ prefix + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = folder.entryList({ QStringLiteral(".*") + QLatin1String(kTag) + QLatin1Char('*') },
+                                               QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString &name : names) {
-        const QString rest = name.mid(prefix.size());
+        const QString rest = name.mid(name.lastIndexOf(QLatin1String(kTag)) + int(qstrlen(kTag)));
         bool ok = false;
         const qint64 pid = rest.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
         if (!ok || pid <= 0)
             continue;
         if (pid != qint64(::getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            QFile::remove(dir.filePath(name));
+            QFile::remove(folder.filePath(name));
     }
 }
 
@@ -73,7 +71,12 @@ QString FileWriteSet::temporaryPrefixFor(const QString &target)
 
 bool FileWriteSet::add(const QString &target, const QByteArray &data)
 {
-    removeStaleTemporaries(target);
+    // Once per folder and set: a report of a thousand pages lists its folder once.
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!m_cleanedFolders.contains(folder)) {
+        m_cleanedFolders.insert(folder);
+        removeStaleTemporaries(QDir(folder));
+    }
     struct stat existing = {};
     const QByteArray targetPath = QFile::encodeName(target);
     const bool exists = ::stat(targetPath.constData(), &existing) == 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -15,7 +16,7 @@
 // cost one disk sync rather than a thousand.
 //
 // Temporary files carry the writer's process id; ones that a killed writer
-// left behind are removed when the same target is written again.
+// left behind are removed when a set next writes into their folder.
 class FileWriteSet
 {
 public:
@@ -54,6 +55,7 @@ private:
     };
 
     std::vector<Pending> m_files;
+    QSet<QString> m_cleanedFolders;
     QStringList m_committed;
     QString m_error;
 };
