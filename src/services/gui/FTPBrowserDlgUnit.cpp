@@ -313,23 +313,7 @@ void TFTPBrowserDlg::makeFolder()
     }
     if (name.isEmpty())
         return;
-    const QString target = FtpBrowserRules::childFolder(m_folder, name);
-    const QString folder = m_folder;
-    run(
-        [target, folder](FtpClient &ftp) {
-            Result r;
-            r.ok = ftp.makeDirectory(target);
-            r.error = ftp.errorString();
-            ftp.list(folder, &r.entries);
-            r.folder = folder;
-            return r;
-        },
-        [this](const Result &r) {
-            showListing(r);
-            if (!r.ok)
-                WMsgBox(QStringLiteral("Fehler beim Erstellen des FTP-Verzeichnisses: ") + r.error, QString(),
-                    mkError, mbOK);
-        });
+    changeChildFolder(name, &FtpClient::makeDirectory, QStringLiteral("Fehler beim Erstellen des FTP-Verzeichnisses: "));
 }
 
 void TFTPBrowserDlg::removeSelected()
@@ -342,22 +326,27 @@ void TFTPBrowserDlg::removeSelected()
             mkConfirmation, mbYesNo)
         != mrYes)
         return;
+    changeChildFolder(name, &FtpClient::removeDirectory, QStringLiteral("Fehler beim Löschen des FTP-Verzeichnisses: "));
+}
+
+void TFTPBrowserDlg::changeChildFolder(const QString &name, bool (FtpClient::*change)(const QString &),
+                                       const QString &errorText)
+{
     const QString target = FtpBrowserRules::childFolder(m_folder, name);
     const QString folder = m_folder;
     run(
-        [target, folder](FtpClient &ftp) {
+        [target, folder, change](FtpClient &ftp) {
             Result r;
-            r.ok = ftp.removeDirectory(target);
+            r.ok = (ftp.*change)(target);
             r.error = ftp.errorString();
             ftp.list(folder, &r.entries);
             r.folder = folder;
             return r;
         },
-        [this](const Result &r) {
+        [this, errorText](const Result &r) {
             showListing(r);
             if (!r.ok)
-                WMsgBox(QStringLiteral("Fehler beim Löschen des FTP-Verzeichnisses: ") + r.error, QString(),
-                    mkError, mbOK);
+                WMsgBox(errorText + r.error, QString(), mkError, mbOK);
         });
 }
 

@@ -63,6 +63,9 @@ private:
     void run(Operation op, std::function<void(const Result &)> done);
     void listFolder(const QString &folder, const QString &errorPrefix);
     void showListing(const Result &r);
+    // Makes or removes the folder name below the one shown, then lists it anew.
+    void changeChildFolder(const QString &name, bool (FtpClient::*change)(const QString &),
+                           const QString &errorText);
     void accessFailed(const QString &error);
     void updateButtons();
     const FtpEntry *selectedEntry() const;
