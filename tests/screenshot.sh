@@ -75,6 +75,8 @@ import -window root "$out/installed-from-desktop-entry.png"
 for p in /proc/[0-9]*; do
     [ "\$(readlink "\$p/exe" 2>/dev/null)" = "$dest/usr/bin/velmara" ] && kill "\${p#/proc/}"
 done
+# The loop's last test is false for every other process: not a failure.
+exit 0
 RUN
 xvfb-run -a -s "-screen 0 1280x900x24" bash "$work/run.sh"
 echo "$out/installed-from-desktop-entry.png"
