@@ -1,6 +1,7 @@
 #include "common/CurlSetup.h"
 
 #include "common/Cp1252.h"
+#include "common/OptionsRules.h"
 #include "common/RegistrySettingsUnit.h"
 
 #include <curl/curl.h>
@@ -42,7 +43,7 @@ void setWebOnly(CURL *handle)
 
 void setProxy(CURL *handle, const TInternetSettings &settings)
 {
-    if (settings.UserProxy && !settings.ProxyServer.isEmpty()) {
+    if (OptionsRules::effectiveUserProxy(settings.UserProxy, settings.ProxyServer)) {
         curl_easy_setopt(handle, CURLOPT_PROXY, settings.ProxyServer.toUtf8().constData());
         curl_easy_setopt(handle, CURLOPT_PROXYPORT, long(settings.ProxyPort));
         // Without this curl still sends hosts named in NO_PROXY around the

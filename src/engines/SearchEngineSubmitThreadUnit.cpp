@@ -2,6 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "common/CurlSetup.h"
+#include "common/OptionsRules.h"
 #include "common/TypeDef.h"
 #include "engines/EngineEntry.h"
 #include "engines/PostFormDataStream.h"
@@ -462,7 +463,7 @@ bool TSearchEngineSubmitThread::runStep(const QByteArray &step, TSubmitReport &r
 
     status(QStringLiteral(" - wird kontaktiert..."));
 
-    const int timeoutSeconds = Settings.Timeout > 0 ? Settings.Timeout : 90;
+    const int timeoutSeconds = int(CurlSetup::timeoutOf(Settings));
     Transfer t;
     t.readTimeout = std::chrono::milliseconds(qint64(timeoutSeconds) * 1000);
     t.deadline = Clock::now() + t.readTimeout * kStepTimeFactor;
@@ -551,7 +552,7 @@ bool TSearchEngineSubmitThread::runStep(const QByteArray &step, TSubmitReport &r
         report.StatusText = QString::number(result);
     LastCode = result;
     // A gateway error through the proxy is the proxy's own answer.
-    const bool viaProxy = Settings.UserProxy && !Settings.ProxyServer.isEmpty();
+    const bool viaProxy = OptionsRules::effectiveUserProxy(Settings.UserProxy, Settings.ProxyServer);
     if (result >= 400)
         return fail(viaProxy && (result == 502 || result == 504) ? QStringLiteral("HTTP %1 vom Proxy").arg(result)
                                                                  : QStringLiteral("HTTP %1").arg(result));
@@ -560,7 +561,7 @@ bool TSearchEngineSubmitThread::runStep(const QByteArray &step, TSubmitReport &r
 
 QString TSearchEngineSubmitThread::failureReason(int curlCode) const
 {
-    const bool viaProxy = Settings.UserProxy && !Settings.ProxyServer.isEmpty();
+    const bool viaProxy = OptionsRules::effectiveUserProxy(Settings.UserProxy, Settings.ProxyServer);
     const QString proxy = QStringLiteral("%1:%2").arg(Settings.ProxyServer).arg(Settings.ProxyPort);
     CURL *h = easyOf(m_easy);
     long connectCode = 0;
