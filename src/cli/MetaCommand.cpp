@@ -208,6 +208,7 @@ public:
         TFtpMetaFiles ftp(m_pool.clientFor(t));
         return ftp.replace(t.path, text, error, warning);
     }
+    QHash<QString, QString> finish() override { return m_local.finish(); }
 
 private:
     FtpPool &m_pool;

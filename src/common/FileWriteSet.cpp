@@ -170,3 +170,14 @@ void FileWriteSet::discard()
         ::unlink(QFile::encodeName(p.temporary).constData());
     m_files.clear();
 }
+
+void FileWriteSet::drop(const QString &target)
+{
+    for (auto it = m_files.begin(); it != m_files.end(); ++it) {
+        if (it->target == target) {
+            ::unlink(QFile::encodeName(it->temporary).constData());
+            m_files.erase(it);
+            return;
+        }
+    }
+}

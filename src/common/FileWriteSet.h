@@ -37,6 +37,8 @@ public:
     bool commit();
     // Drops every temporary file; the targets stay as they were.
     void discard();
+    // Drops the temporary file of one target added before; it stays as it was.
+    void drop(const QString &target);
 
     int size() const { return int(m_files.size()); }
     // The targets that commit replaced, in the order they were added.

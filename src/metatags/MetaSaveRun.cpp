@@ -76,6 +76,47 @@ bool TLocalMetaFiles::load(const QString &path, QByteArray *bytes, QString *erro
 bool TLocalMetaFiles::replace(
     const QString &path, const QByteArray &newText, QString *error, QString *warning)
 {
+    if (m_backupType == 1)
+        return replaceToTrash(path, newText, error, warning);
+    if (!m_set.add(path, newText)) {
+        *error = m_set.errorString();
+        return false;
+    }
+    if (m_backupType == 2) {
+        const QString target = TMetaTagsClass::BackupFileNameFor(path, m_backupExt);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            QFile::remove(target);
+        // Without the copy that was asked for, the old text would be lost:
+        // the new one is then not put in place.
+        if (!QFile::copy(path, target)) {
+            *error = QStringLiteral("Sicherungskopie %1 nicht anzulegen").arg(target);
+            m_set.drop(path);
+            return false;
+        }
+    }
+    m_pending.append(path);
+    return true;
+}
+
+QHash<QString, QString> TLocalMetaFiles::finish()
+{
+    QHash<QString, QString> failed;
+    if (m_pending.isEmpty())
+        return failed;
+    if (!m_set.commit()) {
+        const QSet<QString> done(m_set.committed().cbegin(), m_set.committed().cend());
+        for (const QString &path : std::as_const(m_pending)) {
+            if (!done.contains(path))
+                failed.insert(path, m_set.errorString());
+        }
+    }
+    m_pending.clear();
+    return failed;
+}
+
+bool TLocalMetaFiles::replaceToTrash(
+    const QString &path, const QByteArray &newText, QString *error, QString *warning)
+{
     // No direct-write fallback: a file half written would be neither old nor new.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(newText) != newText.size()) {
@@ -84,20 +125,8 @@ bool TLocalMetaFiles::replace(
         return false;
     }
     QString inTrash;
-    if (m_backupType == 2) {
-        const QString target = TMetaTagsClass::BackupFileNameFor(path, m_backupExt);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            QFile::remove(target);
-        // Without the copy that was asked for, the old text would be lost.
-        if (!QFile::copy(path, target)) {
-            *error = QStringLiteral("Sicherungskopie %1 nicht anzulegen").arg(target);
-            file.cancelWriting();
-            return false;
-        }
-    } else if (m_backupType == 1) {
-        if (!TMetaTagsClass::MoveToTrash(path, &inTrash))
-            *warning = QStringLiteral("Konnte ") + path + QStringLiteral(" nicht in den Papierkorb werfen!");
-    }
+    if (!TMetaTagsClass::MoveToTrash(path, &inTrash))
+        *warning = QStringLiteral("Konnte ") + path + QStringLiteral(" nicht in den Papierkorb werfen!");
     if (!file.commit()) {
         *error = file.errorString();
         if (!inTrash.isEmpty())
@@ -204,6 +233,14 @@ QList<TMetaFileOutcome> save(const TMetaTagsClass &catalogue, const QList<TMetaS
             o.reason = withDetail(writeError(item.path), detail);
         }
         out.append(o);
+    }
+    const QHash<QString, QString> late = access.finish();
+    for (TMetaFileOutcome &o : out) {
+        const auto it = late.constFind(o.file);
+        if (o.result == TMetaFileResult::Written && it != late.constEnd()) {
+            o.result = TMetaFileResult::Failed;
+            o.reason = withDetail(writeError(o.file), it.value());
+        }
     }
     return out;
 }

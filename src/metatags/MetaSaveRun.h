@@ -1,8 +1,10 @@
 #pragma once
 
+#include "common/FileWriteSet.h"
 #include "metatags/MetaTagEntry.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -24,10 +26,18 @@ public:
     // *warning receives what went wrong beside (a backup that failed).
     virtual bool replace(const QString &path, const QByteArray &newText, QString *error, QString *warning)
         = 0;
+    // Called once after the last replace: files whose replacement was only
+    // prepared are put in place now. Returns those that could not be, with
+    // the reason.
+    virtual QHash<QString, QString> finish() { return {}; }
 };
 
 // Local files. The new text is written out first; then the backup the
 // settings ask for is made, then the new file takes the old one's place.
+// Without a backup or with copies, the new files are written as one set and
+// take their places together in finish(), with one disk sync for the run;
+// moving to the recycle bin goes file by file, as the old file leaves its
+// place.
 class TLocalMetaFiles : public TMetaFileAccess
 {
 public:
@@ -35,10 +45,15 @@ public:
     TLocalMetaFiles(int backupType, const QString &backupExt);
     bool load(const QString &path, QByteArray *bytes, QString *error) override;
     bool replace(const QString &path, const QByteArray &newText, QString *error, QString *warning) override;
+    QHash<QString, QString> finish() override;
 
 private:
+    bool replaceToTrash(const QString &path, const QByteArray &newText, QString *error, QString *warning);
+
     int m_backupType;
     QString m_backupExt;
+    FileWriteSet m_set;
+    QStringList m_pending;
 };
 
 // Files on an FTP server, through a connection that is logged in or can log

@@ -61,21 +61,36 @@ grep -q 'nicht zum Lesen öffnen' "$work/err" || fail "missing file not reported
 expect_rc 0 "$cli" meta read --catalogue "$work/cat.vlg" "$work/u.html" "$work/orig.html"
 [ "$(grep -c '"title"' "$work/out")" = 0 ] || fail "title given for two files"
 
-# SIGINT ends a write run after the file being written; the rest stay as they were.
+# SIGINT ends a write run after the file being written; the rest stay as they
+# were and the ones before are in place. A FIFO halfway holds the run at a
+# known file (it is opened once to read the values and once more to write;
+# the signal comes while the second opening waits). Not a regular file, it
+# is then refused, itself.
 mkdir -p "$work/many"
 for i in $(seq -w 1 1500); do cp "$work/orig.html" "$work/many/p$i.html"; done
+rm "$work/many/p0750.html" && mkfifo "$work/many/p0750.html"
+waiting_on_fifo() {
+    for _ in $(seq 600); do
+        grep -qs wait_for_partner /proc/"$1"/task/*/wchan && return 0
+        sleep 0.05
+    done
+    return 1
+}
 set +e
 "$cli" meta write --catalogue "$work/cat.vlg" --backup 0 --set keywords=neu "$work/many/"*.html >"$work/out" 2>"$work/err" &
 writer=$!
-sleep 0.7
+waiting_on_fifo "$writer" || fail "the run never reached the FIFO"
+timeout 30 cp "$work/orig.html" "$work/many/p0750.html"
+waiting_on_fifo "$writer" || fail "the run never came back to the FIFO to write it"
 kill -INT "$writer"
+timeout 30 cp "$work/orig.html" "$work/many/p0750.html"
 wait "$writer"; rc=$?
 set -e
 [ "$rc" = 1 ] || fail "interrupted write exited $rc"
-grep -q '"result":"written"' "$work/out" || fail "nothing written before the stop"
-last=$(grep '"result":"not-attempted"' "$work/out" | tail -1 | sed 's/.*"file":"\([^"]*\)".*/\1/')
-[ -n "$last" ] || fail "no file left out after SIGINT"
-cmp "$work/orig.html" "$last" || fail "a file not attempted was changed"
+grep -q '"file":"[^"]*p0749.html","reason":"","result":"written"' "$work/out" || fail "a file before the stop was not written"
+grep -q '"file":"[^"]*p0751.html","reason":"","result":"not-attempted"' "$work/out" || fail "the run went on after SIGINT"
+cmp "$work/orig.html" "$work/many/p1500.html" || fail "a file not attempted was changed"
+grep -q 'neu' "$work/many/p0001.html" || fail "a file reported written is not"
 [ "$(wc -l <"$work/out")" = 1500 ] || fail "not one line per file"
 
 # The date button's text, on any locale.

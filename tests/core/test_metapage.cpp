@@ -581,3 +581,25 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+TEST_F(PageTest, FailedBackupCopyKeepsItsFileOldWhileTheOthersAreWritten)
+{
+    TMetaEditModel model(m_cat);
+    model.setFiles(readPages({ { "a.html", page("A") }, { "b.html", page("B") } }));
+    model.setValue(0, 1, QStringLiteral("neu"));
+    model.setValue(1, 1, QStringLiteral("neu"));
+    // A folder where a.html's copy would go: the copy cannot be made.
+    ASSERT_TRUE(QDir().mkpath(path("a.bak") + QStringLiteral("/inside")));
+    TLocalMetaFiles access(2, QStringLiteral(".bak"));
+    const QList<TMetaFileOutcome> out = MetaFileRun::save(m_cat, itemsOf(model), access);
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_EQ(out.at(0).result, TMetaFileResult::Failed);
+    EXPECT_TRUE(out.at(0).reason.contains(QStringLiteral("Sicherungskopie")));
+    EXPECT_EQ(readAll(path("a.html")), page("A"));
+    EXPECT_EQ(out.at(1).result, TMetaFileResult::Written);
+    EXPECT_TRUE(readAll(path("b.html")).contains("content=\"neu\""));
+    EXPECT_EQ(readAll(path("b.bak")), page("B"));
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QStringList({ QStringLiteral("a.html"), QStringLiteral("b.bak"), QStringLiteral("b.html") }));
+}
