@@ -1,6 +1,7 @@
 #include "services/IPCClassUnit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -54,20 +55,26 @@ bool TIPCClass::CreateQueue(const QString &name, Handler handler)
         m_error = QStringLiteral("no runtime folder");
         return false;
     }
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        // A socket left by a crashed process answers nobody: take its place.
-        // One that answers belongs to a running hand-off.
+    // Listening with access options replaces a socket file silently, so a
+    // live one (another hand-off) is looked for first. One that answers
+    // nobody was left by a crashed process and makes room.
+    if (QFileInfo::exists(path)) {
         QLocalSocket probe;
         probe.connectToServer(path);
         const bool alive = probe.waitForConnected(500);
         probe.abort();
-        if (alive || !QLocalServer::removeServer(path) || !server->listen(path)) {
-            m_error = server->errorString();
-            delete server;
+        if (alive) {
+            m_error = QStringLiteral("%1 is served by another process").arg(path);
             return false;
         }
+        QLocalServer::removeServer(path);
+    }
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        m_error = server->errorString();
+        delete server;
+        return false;
     }
     connect(server, &QLocalServer::newConnection, this, [this, name]() { accept(name); });
     m_servers.insert(name, server);

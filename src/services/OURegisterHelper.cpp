@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include <csignal>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -53,8 +54,16 @@ pid_t startUpdater(const QString &program, const QString &folder, QString &error
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
+    // A session of its own: a signal to this program's terminal or group does not end it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    const int rc = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         error = QString::fromLocal8Bit(std::strerror(rc));

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -188,7 +189,7 @@ TEST_F(UpdateTest, RefusedFilesChangeNothingAndSayWhy)
          },
          TUpdateVerdict::Outside},
         {"missing", [&] { return m_data + QStringLiteral("missing.vlu"); }, TUpdateVerdict::Unreadable},
-        {"no magic", [&] { return damagedSigned(QStringLiteral("m.vlu"), [](QByteArray &d) { d[2] = 'X'; }); },
+        {"no magic", [&] { return tampered(QStringLiteral("m.vlu"), [](QByteArray &d) { d[2] = 'X'; }); },
          TUpdateVerdict::Damaged},
         {"too short for its header block",
          [&] {

@@ -17,7 +17,7 @@ TSearchEngineUpdateInstDlg::TSearchEngineUpdateInstDlg(QWidget *parent)
 
     auto *image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image"));
-    image->setPixmap(QPixmap(QStringLiteral(":/velmara.png")).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    image->setPixmap(QPixmap(QStringLiteral(":/gui/velmara.png")).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     image->setAlignment(Qt::AlignTop);
 
     auto *text = new QLabel(QStringLiteral("Die Suchmaschinenupdates werden installiert. Abhängig von der Anzahl der "
