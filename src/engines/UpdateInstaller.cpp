@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -27,55 +28,113 @@ void keepInterfaceAlive()
         QCoreApplication::processEvents();
 }
 
-// The working list, sorted by name as the database is: lookups by exact name
-// and inserts at the sorted place.
+// The working list. Changes leave every entry where it stands: a hash finds
+// a name, a delete only marks, adds wait aside; once all files are applied
+// the list is compacted and the adds are merged in at their sorted places.
 class WorkingList
 {
 public:
     explicit WorkingList(TEngineList &list)
         : m_list(list)
-        , m_collator(TEnginesClass::nameCollator())
+        , m_removed(list.size(), false)
     {
-    }
-
-    // The first entry whose name equals name exactly, or end.
-    TEngineList::iterator findExact(const QString &name)
-    {
-        for (auto it = lowerBound(name); it != m_list.end() && m_collator.compare((*it)->Name, name) == 0; ++it) {
-            if ((*it)->Name == name)
-                return it;
+        m_first.reserve(qsizetype(list.size()));
+        m_folded.reserve(qsizetype(list.size()));
+        for (size_t i = 0; i < list.size(); ++i) {
+            const QString &name = list[i]->Name;
+            if (!m_first.contains(name)) // the list is in name order: the first match counts
+                m_first.insert(name, i);
+            ++m_exactCount[name];
+            ++m_folded[name.toCaseFolded()];
         }
-        return m_list.end();
     }
 
-    bool clashes(const QString &name)
+    // The first live entry named exactly name, or none.
+    TEngineEntry *findExact(const QString &name) const
     {
-        for (auto it = lowerBound(name); it != m_list.end() && m_collator.compare((*it)->Name, name) == 0; ++it) {
-            if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
+        const auto it = m_first.constFind(name);
+        return it == m_first.cend() ? nullptr : entry(*it);
+    }
+
+    // A live entry whose name equals name but for letter case.
+    bool clashes(const QString &name) const { return m_folded.value(name.toCaseFolded()) > 0; }
+
+    void remove(const QString &name)
+    {
+        const auto it = m_first.find(name);
+        if (it == m_first.end())
+            return;
+        const size_t at = *it;
+        if (at < m_list.size())
+            m_removed[at] = true;
+        else
+            m_added[at - m_list.size()].reset();
+        --m_folded[name.toCaseFolded()];
+        if (--m_exactCount[name] == 0) {
+            m_first.erase(it);
+            return;
         }
-        return false;
+        // A twin of the same name takes its place: the next one in name order.
+        for (size_t i = at + 1; i < m_list.size(); ++i) {
+            if (!m_removed[i] && m_list[i]->Name == name) {
+                *it = i;
+                return;
+            }
+        }
+        m_first.erase(it);
     }
 
-    void insert(std::unique_ptr<TEngineEntry> entry)
+    void add(const TEngineEntry &e)
     {
-        const auto at = lowerBound(entry->Name);
-        m_list.insert(at, std::move(entry));
+        if (!m_first.contains(e.Name))
+            m_first.insert(e.Name, m_list.size() + m_added.size());
+        ++m_exactCount[e.Name];
+        ++m_folded[e.Name.toCaseFolded()];
+        m_added.push_back(std::make_unique<TEngineEntry>(e));
     }
 
-    TEngineList &list() { return m_list; }
+    // Drops the deleted entries and merges the adds in by name; adds that
+    // sort alike with an entry come after it, and among themselves keep their order.
+    void finish()
+    {
+        TEngineList adds;
+        for (std::unique_ptr<TEngineEntry> &e : m_added) {
+            if (e)
+                adds.push_back(std::move(e));
+        }
+        const QCollator &collator = TEnginesClass::nameCollator();
+        std::stable_sort(adds.begin(), adds.end(), [&collator](const auto &a, const auto &b) {
+            return collator.compare(a->Name, b->Name) < 0;
+        });
+        TEngineList merged;
+        merged.reserve(m_list.size() + adds.size());
+        auto next = adds.begin();
+        for (size_t i = 0; i < m_list.size(); ++i) {
+            if (m_removed[i])
+                continue;
+            while (next != adds.end() && collator.compare((*next)->Name, m_list[i]->Name) < 0)
+                merged.push_back(std::move(*next++));
+            merged.push_back(std::move(m_list[i]));
+        }
+        while (next != adds.end())
+            merged.push_back(std::move(*next++));
+        m_list = std::move(merged);
+        m_added.clear();
+        m_removed.assign(m_list.size(), false);
+    }
 
 private:
-    TEngineList::iterator lowerBound(const QString &name)
+    TEngineEntry *entry(size_t at) const
     {
-        return std::lower_bound(m_list.begin(), m_list.end(), name,
-                                [this](const std::unique_ptr<TEngineEntry> &e, const QString &wanted) {
-                                    return m_collator.compare(e->Name, wanted) < 0;
-                                });
+        return at < m_list.size() ? m_list[at].get() : m_added[at - m_list.size()].get();
     }
 
     TEngineList &m_list;
-    const QCollator &m_collator;
+    std::vector<bool> m_removed;
+    TEngineList m_added;
+    QHash<QString, size_t> m_first;
+    QHash<QString, int> m_exactCount;
+    QHash<QString, int> m_folded;
 };
 
 bool liesIn(const QString &canonicalFile, const QString &canonicalFolder)
@@ -256,27 +315,27 @@ TUpdateInstallResult TUpdateInstaller::InstallUpdates(const QStringList &updateF
         }
         for (TVLRUpdate &change : data.changes) {
             const QString &name = change.Engine.Name;
-            const auto existing = working.findExact(name);
+            TEngineEntry *existing = working.findExact(name);
             switch (change.Action) {
             case 0:
-                if (existing == working.list().end()) {
+                if (!existing) {
                     fileResult.ignored.append(name);
                 } else {
-                    working.list().erase(existing);
+                    working.remove(name);
                     fileResult.deleted.append(name);
                 }
                 break;
             case 1:
             case 2:
-                if (existing != working.list().end()) {
+                if (existing) {
                     // Replaced where it stands: the same name sorts to the same place,
                     // and a case twin elsewhere cannot push the engine out.
-                    **existing = change.Engine;
+                    *existing = change.Engine;
                     fileResult.changed.append(name);
                 } else if (working.clashes(name)) {
                     fileResult.ignored.append(name);
                 } else {
-                    working.insert(std::make_unique<TEngineEntry>(change.Engine));
+                    working.add(change.Engine);
                     fileResult.added.append(name);
                 }
                 break;
@@ -291,6 +350,7 @@ TUpdateInstallResult TUpdateInstaller::InstallUpdates(const QStringList &updateF
         result.files.push_back(std::move(fileResult));
     }
 
+    working.finish();
     const bool rewrite = result.added + result.changed + result.deleted > 0;
     if (rewrite || haveIni) {
         // The name lists go first: when they cannot be replaced, the database stays old too.

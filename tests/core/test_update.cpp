@@ -287,6 +287,31 @@ TEST_F(UpdateTest, NameClashesNeverAddTwinsNorLoseAnEngine)
     }
 }
 
+TEST_F(UpdateTest, TwinsDeletesAndReAddsFollowTheFileOrder)
+{
+    TEngineList list;
+    list.push_back(engine(QStringLiteral("Dup"), QStringLiteral("eins")));
+    list.push_back(engine(QStringLiteral("Dup"), QStringLiteral("zwei")));
+    list.push_back(engine(QStringLiteral("M")));
+    TEnginesClass writer;
+    ASSERT_TRUE(writer.WriteEngineFile(list, db(), QStringLiteral("06152008")));
+    const QString path = makeUpdate(
+        QStringLiteral("o.vlu"), QStringLiteral("06152008"),
+        {change(0, QStringLiteral("Dup")), change(2, QStringLiteral("Dup"), QStringLiteral("drei")),
+         change(1, QStringLiteral("Zzz")), change(1, QStringLiteral("Aaa")), change(0, QStringLiteral("Zzz")),
+         change(0, QStringLiteral("M")), change(1, QStringLiteral("M"), QStringLiteral("wieder")),
+         change(1, QStringLiteral("Mm"))});
+    const TUpdateInstallResult r = install({path});
+    EXPECT_EQ(r.added, 4);
+    EXPECT_EQ(r.deleted, 3);
+    EXPECT_EQ(r.changed, 1);
+    TEngineList after;
+    EXPECT_EQ(names(nullptr, &after), (QStringList{QStringLiteral("Aaa"), QStringLiteral("Dup"), QStringLiteral("M"),
+                                                   QStringLiteral("Mm")}));
+    EXPECT_EQ(after[1]->Comment, QStringLiteral("drei")); // the second twin, changed
+    EXPECT_EQ(after[2]->Comment, QStringLiteral("wieder"));
+}
+
 TEST_F(UpdateTest, WhatChangesNothingDoesNotRewriteTheDatabase)
 {
     const QByteArray before = readAll(db());
@@ -397,14 +422,16 @@ TEST(IpcTest, AnswersInFramesCutToTheBufferAndDropsOversizedMessages)
             qToLittleEndian<quint32>(quint32(m.size()), f.data() + 4);
             return f + m;
         };
-        const auto reply = [](QLocalSocket &s) {
-            QByteArray got;
+        QByteArray got; // replies may arrive together
+        const auto reply = [&got](QLocalSocket &s) {
             while (got.size() < 4 && s.waitForReadyRead(5000))
                 got += s.readAll();
-            const quint32 k = qFromLittleEndian<quint32>(got.constData());
+            const quint32 k = got.size() >= 4 ? qFromLittleEndian<quint32>(got.constData()) : 0;
             while (quint32(got.size()) < 4 + k && s.waitForReadyRead(5000))
                 got += s.readAll();
-            return got.mid(4);
+            const QByteArray answer = got.mid(4, k);
+            got.remove(0, 4 + k);
+            return answer;
         };
         QLocalSocket s;
         s.connectToServer(TIPCClass::queuePath(QStringLiteral("velmara-test-queue")));
