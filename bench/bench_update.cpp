@@ -29,7 +29,9 @@ std::unique_ptr<TEngineEntry> makeEngine(const QString &name, int i)
     e->RequestTemplate = QStringLiteral("https://www.s%1.example/cgi-bin/add.cgi?url=<URL>&title=<PAGETITLE>"
                                         "&desc=<DESCRIPTIONSHORT>&kw=<KEYWORDS>&mail=<EMAIL>&cat=<CATEGORY>")
                              .arg(i);
-    e->Comment = QStringLiteral("Allgemeine Suchmaschine Nummer %1, Eintrag nach Prüfung durch die Redaktion.").arg(i);
+    e->Comment
+        = QStringLiteral("Allgemeine Suchmaschine Nummer %1, Eintrag nach Prüfung durch die Redaktion.")
+              .arg(i);
     e->CountryIndex = quint8(i % 18);
     if (i % 5 == 0) {
         for (int k = 0; k < 25; ++k)
@@ -59,8 +61,9 @@ struct Fixture
             TVLRUpdate c;
             const int kind = i % 5;
             c.Action = quint8(kind == 0 ? 0 : kind <= 2 ? 2 : 1);
-            const QString name = c.Action == 1 ? QStringLiteral("Neu %1").arg(i, 5, 10, QLatin1Char('0'))
-                                               : QStringLiteral("Suche %1").arg(i * 4, 5, 10, QLatin1Char('0'));
+            const QString name = c.Action == 1
+                ? QStringLiteral("Neu %1").arg(i, 5, 10, QLatin1Char('0'))
+                : QStringLiteral("Suche %1").arg(i * 4, 5, 10, QLatin1Char('0'));
             c.Engine = *makeEngine(name, i);
             changes.push_back(std::move(c));
         }
@@ -115,7 +118,7 @@ void BM_Merge5000Into20000(benchmark::State &state)
         f.restore();
         state.ResumeTiming();
         TUpdateInstaller installer(f.data, f.key);
-        const TUpdateInstallResult r = installer.InstallUpdates({f.update}, nullptr, nullptr);
+        const TUpdateInstallResult r = installer.InstallUpdates({ f.update }, nullptr, nullptr);
         if (!r.rewritten || r.added != 2000 || r.changed != 2000 || r.deleted != 1000)
             state.SkipWithError("the merge did not apply the changes");
     }

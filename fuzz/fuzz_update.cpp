@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!UpdateFile::build(parsed.newDate, parsed.embeddedIni, parsed.changes, rebuilt))
         std::abort();
     TUpdateFileData again;
-    if (UpdateFile::parse(rebuilt, again) != TUpdateFileStatus::Ok || again.changes.size() != parsed.changes.size()
-        || again.newDate != parsed.newDate || again.embeddedIni != parsed.embeddedIni)
+    if (UpdateFile::parse(rebuilt, again) != TUpdateFileStatus::Ok
+        || again.changes.size() != parsed.changes.size() || again.newDate != parsed.newDate
+        || again.embeddedIni != parsed.embeddedIni)
         std::abort();
     QByteArray twice;
     if (!UpdateFile::build(again.newDate, again.embeddedIni, again.changes, twice) || twice != rebuilt)

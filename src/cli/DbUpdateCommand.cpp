@@ -76,7 +76,8 @@ int runKeygen(const QStringList &args)
     const QByteArray path = QFile::encodeName(args.at(0));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        cliErr(QStringLiteral("velmara-cli db keygen: %1: %2").arg(args.at(0), QString::fromLocal8Bit(strerror(errno))));
+        cliErr(QStringLiteral("velmara-cli db keygen: %1: %2")
+                   .arg(args.at(0), QString::fromLocal8Bit(strerror(errno))));
         return cliFailed;
     }
     const bool written = ::write(fd, encoded.constData(), size_t(encoded.size())) == encoded.size();
@@ -96,8 +97,9 @@ int runSign(QStringList args)
     if (!takeOption(args, QStringLiteral("--secret"), keyFile) || keyFile.isEmpty() || args.size() != 1)
         return usage(QStringLiteral("db sign FILE.vlu --secret KEYFILE"));
     const BoundedFile::Result key = BoundedFile::read(keyFile, kKeyFileLimit);
-    const QByteArray seed = key.ok() ? UpdateFile::decodeKey(QString::fromLatin1(key.data), UpdateFile::kSeedSize)
-                                     : QByteArray();
+    const QByteArray seed = key.ok()
+        ? UpdateFile::decodeKey(QString::fromLatin1(key.data), UpdateFile::kSeedSize)
+        : QByteArray();
     if (seed.isEmpty()) {
         cliErr(QStringLiteral("velmara-cli db sign: %1: not a key file of \"db keygen\"").arg(keyFile));
         return cliBadInput;
@@ -136,7 +138,9 @@ int runUpdateBuild(QStringList args)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.data, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return bad(QStringLiteral("invalid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
+        return bad(QStringLiteral("invalid JSON at offset %1: %2")
+                       .arg(parseError.offset)
+                       .arg(parseError.errorString()));
     const QJsonObject root = doc.object();
     if (!doc.isObject() || !root.value(QLatin1String("engines")).isArray())
         return bad(QStringLiteral("expected an object with \"date\" and an \"engines\" list"));
@@ -153,7 +157,7 @@ int runUpdateBuild(QStringList args)
         TVLRUpdate change;
         change.Action = quint8(action.toInt());
         QString error;
-        if (!EngineJson::readEngine(object, where, {QStringLiteral("Action")}, change.Engine, error))
+        if (!EngineJson::readEngine(object, where, { QStringLiteral("Action") }, change.Engine, error))
             return bad(error);
         changes.push_back(std::move(change));
     }
@@ -241,7 +245,8 @@ int runUpdate(QStringList args)
 {
     QString dataFolder;
     QString keyText;
-    if (!takeOption(args, QStringLiteral("--data"), dataFolder) || !takeOption(args, QStringLiteral("--key"), keyText))
+    if (!takeOption(args, QStringLiteral("--data"), dataFolder)
+        || !takeOption(args, QStringLiteral("--key"), keyText))
         return usage(QStringLiteral("db update [--data DIR] [--key PUBKEY] [FILE.vlu...]"));
     for (const QString &a : std::as_const(args)) {
         if (a.startsWith(QLatin1String("--")))
@@ -250,7 +255,8 @@ int runUpdate(QStringList args)
     const QByteArray key = cliUpdateKey(keyText);
     if (key.isEmpty())
         return cliBadInput;
-    dataFolder = dataFolder.isEmpty() ? Folders::dataFolder() : Folders::withSlash(QDir(dataFolder).absolutePath());
+    dataFolder
+        = dataFolder.isEmpty() ? Folders::dataFolder() : Folders::withSlash(QDir(dataFolder).absolutePath());
     if (!QFileInfo::exists(dataFolder + QStringLiteral("Velmara.vlr"))) {
         cliErr(QStringLiteral("velmara-cli db update: %1Velmara.vlr does not exist").arg(dataFolder));
         return cliBadInput;
@@ -310,7 +316,8 @@ QByteArray cliUpdateKey(const QString &option)
     }
     const QByteArray key = UpdateFile::decodeKey(text, UpdateFile::kPublicKeySize);
     if (key.isEmpty())
-        cliErr(QStringLiteral("velmara-cli: the update key \"%1\" is not a base64 Ed25519 public key").arg(text));
+        cliErr(QStringLiteral("velmara-cli: the update key \"%1\" is not a base64 Ed25519 public key")
+                   .arg(text));
     return key;
 }
 

@@ -24,13 +24,24 @@ public:
     bool read(TEngineEntry &e)
     {
         static const QStringList known = {
-            QStringLiteral("Name"), QStringLiteral("Reserved1"), QStringLiteral("PageUrl"),
-            QStringLiteral("RequestTemplate"), QStringLiteral("CountryIndex"), QStringLiteral("Categories"),
-            QStringLiteral("Comment"), QStringLiteral("SpecialType"), QStringLiteral("ManualOnly"),
-            QStringLiteral("KeywordCountLimit"), QStringLiteral("KeywordLengthLimit"),
-            QStringLiteral("DescriptionWordLimit"), QStringLiteral("DescriptionLengthLimit"),
-            QStringLiteral("Reserved2"), QStringLiteral("DeselectAfterSuccess"), QStringLiteral("KeywordSeparator"),
-            QStringLiteral("TitleLengthLimit"), QStringLiteral("TopRank"),
+            QStringLiteral("Name"),
+            QStringLiteral("Reserved1"),
+            QStringLiteral("PageUrl"),
+            QStringLiteral("RequestTemplate"),
+            QStringLiteral("CountryIndex"),
+            QStringLiteral("Categories"),
+            QStringLiteral("Comment"),
+            QStringLiteral("SpecialType"),
+            QStringLiteral("ManualOnly"),
+            QStringLiteral("KeywordCountLimit"),
+            QStringLiteral("KeywordLengthLimit"),
+            QStringLiteral("DescriptionWordLimit"),
+            QStringLiteral("DescriptionLengthLimit"),
+            QStringLiteral("Reserved2"),
+            QStringLiteral("DeselectAfterSuccess"),
+            QStringLiteral("KeywordSeparator"),
+            QStringLiteral("TitleLengthLimit"),
+            QStringLiteral("TopRank"),
         };
         for (auto it = m_object.begin(); it != m_object.end(); ++it) {
             if (!known.contains(it.key()) && !m_extra.contains(it.key()))
@@ -40,17 +51,21 @@ public:
             return fail(QStringLiteral("field \"Name\" is missing"));
 
         int separator = 0;
-        bool ok = text("Name", e.Name) && text("PageUrl", e.PageUrl) && text("RequestTemplate", e.RequestTemplate)
-            && text("Comment", e.Comment) && categories(e.Categories) && keywordSeparator(separator);
-        ok = ok && number("Reserved1", 0, 255, 0, e.Reserved1) && number("CountryIndex", 0, 255, 99, e.CountryIndex)
-            && number("SpecialType", 0, 255, 0, e.SpecialType) && number("ManualOnly", 0, 255, 0, e.ManualOnly)
+        bool ok = text("Name", e.Name) && text("PageUrl", e.PageUrl)
+            && text("RequestTemplate", e.RequestTemplate) && text("Comment", e.Comment)
+            && categories(e.Categories) && keywordSeparator(separator);
+        ok = ok && number("Reserved1", 0, 255, 0, e.Reserved1)
+            && number("CountryIndex", 0, 255, 99, e.CountryIndex)
+            && number("SpecialType", 0, 255, 0, e.SpecialType)
+            && number("ManualOnly", 0, 255, 0, e.ManualOnly)
             && number("KeywordCountLimit", 0, 65535, 0, e.KeywordCountLimit)
             && number("KeywordLengthLimit", 0, 65535, 0, e.KeywordLengthLimit)
             && number("DescriptionWordLimit", 0, 65535, 0, e.DescriptionWordLimit)
             && number("DescriptionLengthLimit", 0, 65535, 0, e.DescriptionLengthLimit)
             && number("Reserved2", 0, 255, 0, e.Reserved2)
             && number("DeselectAfterSuccess", 0, 255, 0, e.DeselectAfterSuccess)
-            && number("TitleLengthLimit", 0, 65535, 0, e.TitleLengthLimit) && number("TopRank", -128, 127, 0, e.TopRank);
+            && number("TitleLengthLimit", 0, 65535, 0, e.TitleLengthLimit)
+            && number("TopRank", -128, 127, 0, e.TopRank);
         e.KeywordSeparator = char(separator);
         return ok;
     }
@@ -65,7 +80,8 @@ private:
     bool checkText(const char *field, const QString &value)
     {
         if (!Cp1252::canEncode(value))
-            return fail(QStringLiteral("field \"%1\" holds characters outside Windows-1252").arg(QLatin1String(field)));
+            return fail(QStringLiteral("field \"%1\" holds characters outside Windows-1252")
+                            .arg(QLatin1String(field)));
         return true;
     }
 
@@ -80,8 +96,7 @@ private:
         return checkText(field, out);
     }
 
-    template <typename T>
-    bool number(const char *field, int low, int high, int fallback, T &out)
+    template <typename T> bool number(const char *field, int low, int high, int fallback, T &out)
     {
         const QJsonValue v = m_object.value(QLatin1String(field));
         double d = fallback;
@@ -218,7 +233,7 @@ void appendEngine(QByteArray &out, const TEngineEntry &e, const int *action)
     number("Reserved2", e.Reserved2);
     number("DeselectAfterSuccess", e.DeselectAfterSuccess);
     text("KeywordSeparator",
-         e.KeywordSeparator == 0 ? QString() : QString(Cp1252::decodeByte(quint8(e.KeywordSeparator))));
+        e.KeywordSeparator == 0 ? QString() : QString(Cp1252::decodeByte(quint8(e.KeywordSeparator))));
     number("TitleLengthLimit", e.TitleLengthLimit);
     number("TopRank", e.TopRank);
     out += "\n    }";
@@ -239,8 +254,8 @@ QByteArray dump(const QString &date, const TEngineList &list)
     return out;
 }
 
-bool readEngine(const QJsonObject &object, const QString &where, const QStringList &extraFields, TEngineEntry &e,
-                QString &error)
+bool readEngine(const QJsonObject &object, const QString &where, const QStringList &extraFields,
+    TEngineEntry &e, QString &error)
 {
     EngineJsonReader reader(object, where, extraFields);
     if (reader.read(e))

@@ -18,7 +18,7 @@ void appendEngine(QByteArray &out, const TEngineEntry &e, const int *action);
 QByteArray dump(const QString &date, const TEngineList &list);
 // Reads one engine object; every field but Name may be left out, and no
 // field is allowed but the stored ones and extraFields.
-bool readEngine(const QJsonObject &object, const QString &where, const QStringList &extraFields, TEngineEntry &e,
-                QString &error);
+bool readEngine(const QJsonObject &object, const QString &where, const QStringList &extraFields,
+    TEngineEntry &e, QString &error);
 
 } // namespace EngineJson

@@ -53,8 +53,8 @@ int runUpdate(const QStringList &arguments)
 
     TRegistrySettings settings;
     TOnlineUpdate update(settings);
-    update.DataFolder = dataFolder.isEmpty() ? Folders::dataFolder()
-                                             : Folders::withSlash(QDir(dataFolder).absolutePath());
+    update.DataFolder
+        = dataFolder.isEmpty() ? Folders::dataFolder() : Folders::withSlash(QDir(dataFolder).absolutePath());
     update.ProgramFolder = programFolder.isEmpty() ? Folders::programFolder()
                                                    : Folders::withSlash(QDir(programFolder).absolutePath());
     update.ProgramFile = QCoreApplication::applicationFilePath();
@@ -73,7 +73,7 @@ int runUpdate(const QStringList &arguments)
     return update.Installed && (update.Install.failed || update.Install.anyRefused()) ? cliFailed : cliOk;
 }
 
-const CliRegistrar registrar(CliCommand{
+const CliRegistrar registrar(CliCommand {
     QStringLiteral("update"),
     kUsage + QStringLiteral("  run the updater and install what it fetched"),
     runUpdate,

@@ -73,8 +73,8 @@ void writeScrambledText(ByteWriter &w, const TScrambleKey &key, const QByteArray
     w.bytes(out);
 }
 
-bool readEngineRecordBody(ByteReader &r, const TScrambleKey &s, TEngineEntry &e, bool keepTildes,
-                          const QStringList &trimNames)
+bool readEngineRecordBody(
+    ByteReader &r, const TScrambleKey &s, TEngineEntry &e, bool keepTildes, const QStringList &trimNames)
 {
     if (!readScrambledText(r, s, e.Comment))
         return false;
@@ -153,7 +153,8 @@ bool writeEngineRecordBody(ByteWriter &w, const TScrambleKey &s, TEngineEntry &e
     const qsizetype blockLength = w.size() - blockAt - 4;
     if (blockLength > std::numeric_limits<qint32>::max()) {
         if (error)
-            *error = QStringLiteral("Die Kategorien der Suchmaschine \"%1\" sind zu groß, um gespeichert zu werden.")
+            *error = QStringLiteral(
+                "Die Kategorien der Suchmaschine \"%1\" sind zu groß, um gespeichert zu werden.")
                          .arg(e.Name.left(100));
         return false;
     }

@@ -34,8 +34,8 @@ void writeScrambledText(ByteWriter &w, const TScrambleKey &key, const QByteArray
 // lengths. False when they are damaged or cut. With keepTildes false the
 // categories of engines named in trimNames lose their '~' characters. A
 // SpecialType of 20 or more reads as 18.
-bool readEngineRecordBody(ByteReader &r, const TScrambleKey &key, TEngineEntry &e, bool keepTildes,
-                          const QStringList &trimNames);
+bool readEngineRecordBody(
+    ByteReader &r, const TScrambleKey &key, TEngineEntry &e, bool keepTildes, const QStringList &trimNames);
 // The same fields written; a SpecialType of 20 or more is first set to 18 in
 // the entry. False (and *error) when a text does not fit its length field.
 bool writeEngineRecordBody(ByteWriter &w, const TScrambleKey &key, TEngineEntry &e, QString *error);

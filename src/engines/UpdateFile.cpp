@@ -29,13 +29,15 @@ bool hasMagic(const QByteArray &data)
 {
     ByteReader r(data);
     const quint16 h = r.u16();
-    return r.ok() && h >= kMagicSize && r.has(h) && std::memcmp(r.current(), UpdateFile::kMagic, kMagicSize) == 0;
+    return r.ok() && h >= kMagicSize && r.has(h)
+        && std::memcmp(r.current(), UpdateFile::kMagic, kMagicSize) == 0;
 }
 
 // The 64 signature bytes: block bytes 0..11 and 16..67.
 QByteArray signatureOf(const QByteArray &data, qsizetype block)
 {
-    return data.mid(block, kEmbeddedSizeAt) + data.mid(block + kEmbeddedSizeAt + 4, UpdateFile::kBlockSize - 16);
+    return data.mid(block, kEmbeddedSizeAt)
+        + data.mid(block + kEmbeddedSizeAt + 4, UpdateFile::kBlockSize - 16);
 }
 
 QByteArray withoutSignature(QByteArray data, qsizetype block)
@@ -83,9 +85,8 @@ TUpdateFileStatus verify(const QByteArray &data, const QByteArray &publicKey)
         return TUpdateFileStatus::BadSignature;
     const QByteArray message = withoutSignature(data, block);
     const int rc = crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                                               reinterpret_cast<const unsigned char *>(message.constData()),
-                                               quint64(message.size()),
-                                               reinterpret_cast<const unsigned char *>(publicKey.constData()));
+        reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()),
+        reinterpret_cast<const unsigned char *>(publicKey.constData()));
     return rc == 0 ? TUpdateFileStatus::Ok : TUpdateFileStatus::BadSignature;
 }
 
@@ -128,8 +129,8 @@ TUpdateFileStatus parse(const QByteArray &data, TUpdateFileData &out)
     return TUpdateFileStatus::Ok;
 }
 
-bool build(const QString &date, const QByteArray &embeddedIni, std::vector<TVLRUpdate> &changes, QByteArray &out,
-           QString *error)
+bool build(const QString &date, const QByteArray &embeddedIni, std::vector<TVLRUpdate> &changes,
+    QByteArray &out, QString *error)
 {
     if (dateKey(date) < 0) {
         if (error)
@@ -168,11 +169,11 @@ bool sign(QByteArray &data, const QByteArray &seed)
     data = withoutSignature(data, block);
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(data.constData()),
-                         quint64(data.size()), sk);
+        quint64(data.size()), sk);
     sodium_memzero(sk, sizeof sk);
     std::memcpy(data.data() + block, signature, kEmbeddedSizeAt);
     std::memcpy(data.data() + block + kEmbeddedSizeAt + 4, signature + kEmbeddedSizeAt,
-                crypto_sign_BYTES - kEmbeddedSizeAt);
+        crypto_sign_BYTES - kEmbeddedSizeAt);
     return true;
 }
 
@@ -198,8 +199,8 @@ QByteArray newSeed()
 
 QByteArray decodeKey(const QString &base64, int size)
 {
-    const auto result = QByteArray::fromBase64Encoding(base64.trimmed().toLatin1(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto result = QByteArray::fromBase64Encoding(
+        base64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!result || result.decoded.size() != size)
         return QByteArray();
     return result.decoded;

@@ -18,15 +18,16 @@ struct TVLRUpdate
 // What an update file holds once it passed its checks.
 struct TUpdateFileData
 {
-    QString newDate;        // MMDDYYYY: the date of the database after the update
+    QString newDate; // MMDDYYYY: the date of the database after the update
     QByteArray embeddedIni; // a complete new "Velmara.ini", or empty
     std::vector<TVLRUpdate> changes;
 };
 
-enum class TUpdateFileStatus {
+enum class TUpdateFileStatus
+{
     Ok,
-    Damaged,      // no magic, no real date, a length past the end, records not ending at the end
-    Unsigned,     // the signature bytes are all zero
+    Damaged, // no magic, no real date, a length past the end, records not ending at the end
+    Unsigned, // the signature bytes are all zero
     BadSignature, // signed, but not by the given key
 };
 
@@ -51,8 +52,8 @@ TUpdateFileStatus parse(const QByteArray &data, TUpdateFileData &out);
 
 // Builds an unsigned file. False (and *error) for a date that is not
 // MMDDYYYY or a text that does not fit its length field.
-bool build(const QString &date, const QByteArray &embeddedIni, std::vector<TVLRUpdate> &changes, QByteArray &out,
-           QString *error = nullptr);
+bool build(const QString &date, const QByteArray &embeddedIni, std::vector<TVLRUpdate> &changes,
+    QByteArray &out, QString *error = nullptr);
 // Signs data in place with the key pair made from a 32-byte seed. False when
 // data is not an update file.
 bool sign(QByteArray &data, const QByteArray &seed);

@@ -103,9 +103,8 @@ public:
                 adds.push_back(std::move(e));
         }
         const QCollator &collator = TEnginesClass::nameCollator();
-        std::stable_sort(adds.begin(), adds.end(), [&collator](const auto &a, const auto &b) {
-            return collator.compare(a->Name, b->Name) < 0;
-        });
+        std::stable_sort(adds.begin(), adds.end(),
+            [&collator](const auto &a, const auto &b) { return collator.compare(a->Name, b->Name) < 0; });
         TEngineList merged;
         merged.reserve(m_list.size() + adds.size());
         auto next = adds.begin();
@@ -193,7 +192,7 @@ QString text(TUpdateVerdict verdict)
 bool TUpdateInstallResult::anyRefused() const
 {
     return std::any_of(files.begin(), files.end(),
-                       [](const TUpdateFileResult &f) { return f.status != TUpdateVerdict::Applied; });
+        [](const TUpdateFileResult &f) { return f.status != TUpdateVerdict::Applied; });
 }
 
 TUpdateInstaller::TUpdateInstaller(const QString &dataFolder, const QByteArray &publicKey)
@@ -205,7 +204,8 @@ TUpdateInstaller::TUpdateInstaller(const QString &dataFolder, const QByteArray &
 QStringList TUpdateInstaller::ReadUpdateList(const QString &dataFolder)
 {
     const QString folder = Folders::withSlash(dataFolder);
-    const BoundedFile::Result file = BoundedFile::read(folder + QStringLiteral("update.lst"), kUpdateListLimit);
+    const BoundedFile::Result file
+        = BoundedFile::read(folder + QStringLiteral("update.lst"), kUpdateListLimit);
     QStringList files;
     if (!file.ok())
         return files;
@@ -224,7 +224,8 @@ QStringList TUpdateInstaller::ReadUpdateList(const QString &dataFolder)
     return files;
 }
 
-TUpdateVerdict TUpdateInstaller::ReadUpdateFile(const QString &path, int baseDateKey, TUpdateFileData &out) const
+TUpdateVerdict TUpdateInstaller::ReadUpdateFile(
+    const QString &path, int baseDateKey, TUpdateFileData &out) const
 {
     out = TUpdateFileData();
     const QFileInfo info(path);
@@ -264,8 +265,8 @@ void TUpdateInstaller::InstallEmbeddedIni(FileWriteSet &set, const QByteArray &i
     set.add(iniPath(), ini);
 }
 
-TUpdateInstallResult TUpdateInstaller::InstallUpdates(const QStringList &updateFiles,
-                                                      TUpdateInstallProgress *progress, TEnginesClass *reloadInto)
+TUpdateInstallResult TUpdateInstaller::InstallUpdates(
+    const QStringList &updateFiles, TUpdateInstallProgress *progress, TEnginesClass *reloadInto)
 {
     TUpdateInstallResult result;
     const auto label = [progress](const QString &text) {
@@ -364,7 +365,8 @@ TUpdateInstallResult TUpdateInstaller::InstallUpdates(const QStringList &updateF
                 progress->hideProgress();
             keepInterfaceAlive();
             QByteArray image;
-            ok = TEnginesClass::buildEngineData(list, newDate, image, &result.error) && set.add(databasePath(), image);
+            ok = TEnginesClass::buildEngineData(list, newDate, image, &result.error)
+                && set.add(databasePath(), image);
         }
         ok = ok && set.commit();
         if (!ok) {

@@ -12,14 +12,15 @@ class FileWriteSet;
 class TEnginesClass;
 
 // Why an update file was or was not applied.
-enum class TUpdateVerdict {
+enum class TUpdateVerdict
+{
     Applied,
-    Outside,      // not in the data folder once links are resolved
-    Unreadable,   // missing or cannot be read
+    Outside, // not in the data folder once links are resolved
+    Unreadable, // missing or cannot be read
     Unsigned,
     BadSignature,
     Damaged,
-    Older,        // dated before the database the run began with: a rollback
+    Older, // dated before the database the run began with: a rollback
 };
 
 namespace UpdateVerdict {
@@ -46,10 +47,10 @@ struct TUpdateInstallResult
     int added = 0;
     int changed = 0;
     int deleted = 0;
-    bool ini = false;       // a new "Velmara.ini" was written
-    QString date;           // the header date of the database afterwards
+    bool ini = false; // a new "Velmara.ini" was written
+    QString date; // the header date of the database afterwards
     std::vector<TUpdateFileResult> files;
-    bool failed = false;    // the database could not be read or the files not written
+    bool failed = false; // the database could not be read or the files not written
     QString error;
 
     bool anyRefused() const;
@@ -84,8 +85,8 @@ public:
     void InstallEmbeddedIni(FileWriteSet &set, const QByteArray &ini) const;
 
     // Applies the files in order; reloads engines afterwards when given.
-    TUpdateInstallResult InstallUpdates(const QStringList &updateFiles, TUpdateInstallProgress *progress,
-                                        TEnginesClass *reloadInto);
+    TUpdateInstallResult InstallUpdates(
+        const QStringList &updateFiles, TUpdateInstallProgress *progress, TEnginesClass *reloadInto);
 
     // The closing box: the counts, then the files that were refused.
     static QString summaryText(const TUpdateInstallResult &result);

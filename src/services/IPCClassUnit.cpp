@@ -34,10 +34,7 @@ TIPCClass::TIPCClass(QObject *parent)
 {
 }
 
-TIPCClass::~TIPCClass()
-{
-    RemoveAll();
-}
+TIPCClass::~TIPCClass() { RemoveAll(); }
 
 QString TIPCClass::queuePath(const QString &name)
 {

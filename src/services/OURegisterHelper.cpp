@@ -49,7 +49,7 @@ pid_t startUpdater(const QString &program, const QString &folder, QString &error
     const QByteArray cwd = QFile::encodeName(folder);
     QByteArray arg0 = path;
     QByteArray arg1 = QByteArrayLiteral("OnlineUpdate");
-    char *argv[] = {arg0.data(), arg1.data(), nullptr};
+    char *argv[] = { arg0.data(), arg1.data(), nullptr };
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -86,16 +86,14 @@ QString TOURegisterHelper::privateQueueName(qint64 pid, const QDateTime &now)
     QString name;
     QDateTime time = now;
     while (name.size() < kNameLength) {
-        name += QString::number(pid) + QStringLiteral("Velmara") + time.toString(QStringLiteral("MMyyyyddHHmmss"));
+        name += QString::number(pid) + QStringLiteral("Velmara")
+            + time.toString(QStringLiteral("MMyyyyddHHmmss"));
         time = QDateTime::currentDateTime();
     }
     return name.left(kNameLength);
 }
 
-QByteArray TOURegisterHelper::startAnswer() const
-{
-    return m_privateName.toLatin1() + '\0';
-}
+QByteArray TOURegisterHelper::startAnswer() const { return m_privateName.toLatin1() + '\0'; }
 
 QByteArray TOURegisterHelper::parameterAnswer() const
 {
@@ -148,11 +146,11 @@ bool TOURegisterHelper::openChannel()
 {
     m_channel = std::make_unique<TIPCClass>();
     m_privateName = privateQueueName(QCoreApplication::applicationPid(), QDateTime::currentDateTime());
-    const bool ok = m_channel->CreateQueue(
-                        m_privateName,
-                        [this](const QByteArray &message, quint32 size) { return handlePrivate(message, size); })
-        && m_channel->CreateQueue(QLatin1String(kStartQueue),
-                                  [this](const QByteArray &, quint32) { return startAnswer(); });
+    const bool ok = m_channel->CreateQueue(m_privateName, [this](const QByteArray &message, quint32 size) {
+        return handlePrivate(message, size);
+    }) && m_channel->CreateQueue(QLatin1String(kStartQueue), [this](const QByteArray &, quint32) {
+        return startAnswer();
+    });
     if (!ok)
         m_channel.reset();
     return ok;
@@ -166,13 +164,15 @@ bool TOURegisterHelper::Run()
     m_finished = std::make_shared<std::atomic<bool>>(false);
 
     if (!openChannel()) {
-        WMsgBox(QStringLiteral("Kann Prozesskommunikation nicht erstellen, die Ausführung ist daher nicht möglich."),
-                QString(), mkError, mbOK);
+        WMsgBox(QStringLiteral(
+                    "Kann Prozesskommunikation nicht erstellen, die Ausführung ist daher nicht möglich."),
+            QString(), mkError, mbOK);
         return false;
     }
 
     QString error;
-    const pid_t pid = startUpdater(withSeparator(ProgramFolder) + QLatin1String(kUpdaterName), ProgramFolder, error);
+    const pid_t pid
+        = startUpdater(withSeparator(ProgramFolder) + QLatin1String(kUpdaterName), ProgramFolder, error);
     if (pid <= 0) {
         m_channel.reset();
         WMsgBox(QStringLiteral("Fehler beim Ausführen: %1").arg(error), QString(), mkError, mbOK);
@@ -182,8 +182,7 @@ bool TOURegisterHelper::Run()
     // The thread owns its flag: it may outlive this object when the program ends first.
     std::thread([pid, finished = m_finished]() {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
         finished->store(true);
     }).detach();
 

@@ -36,9 +36,9 @@ public:
     TOURegisterHelper &operator=(const TOURegisterHelper &) = delete;
 
     QString Language = QStringLiteral("Deutsch");
-    QString DataFolder;    // with its trailing separator
+    QString DataFolder; // with its trailing separator
     QString ProgramFolder; // with its trailing separator; "Aktualis" lies here
-    QString ProgramFile;   // Velmara's own executable
+    QString ProgramFile; // Velmara's own executable
     QString UpdateAddress; // the product's server + "/OU/130/"
     TOUProxySettings Proxy;
 

@@ -60,13 +60,14 @@ bool TOnlineUpdate::Run()
             if (Install.failed)
                 WMsgBox(Install.error, QStringLiteral("Velmara"), mkError, mbOK);
             else
-                WMsgBox(TUpdateInstaller::summaryText(Install), QStringLiteral("Velmara"), mkInformation, mbOK);
+                WMsgBox(
+                    TUpdateInstaller::summaryText(Install), QStringLiteral("Velmara"), mkInformation, mbOK);
         }
     }
     if (NewData && RestartRequired)
         WMsgBox(QStringLiteral("Sie müssen %1 beenden und neu starten, damit die Änderungen wirksam werden. "
                                "Unter Windows 9x/Me ist ein Neustart von Windows erforderlich.")
                     .arg(QStringLiteral("Velmara")),
-                QString(), mkWarning, mbOK);
+            QString(), mkWarning, mbOK);
     return true;
 }

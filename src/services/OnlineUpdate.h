@@ -19,11 +19,11 @@ class TOnlineUpdate
 public:
     explicit TOnlineUpdate(TRegistrySettings &settings);
 
-    QString DataFolder;    // with its trailing '/'
+    QString DataFolder; // with its trailing '/'
     QString ProgramFolder; // where "Aktualis" lies
-    QString ProgramFile;   // the running program, handed to the updater
-    QByteArray PublicKey;  // 32 bytes; update files must be signed with it
-    TEnginesClass *Engines = nullptr;          // reloaded after the installation
+    QString ProgramFile; // the running program, handed to the updater
+    QByteArray PublicKey; // 32 bytes; update files must be signed with it
+    TEnginesClass *Engines = nullptr; // reloaded after the installation
     TUpdateInstallProgress *Progress = nullptr;
     // Called with true before the installation and false after it.
     std::function<void(bool installing)> OnInstalling;

@@ -53,7 +53,7 @@ std::unique_ptr<TEngineEntry> engine(const QString &name, const QString &comment
     e->PageUrl = QStringLiteral("https://%1.example/add").arg(name.toLower());
     e->RequestTemplate = QStringLiteral("https://%1.example/cgi?u=<URL>").arg(name.toLower());
     e->Comment = comment.isEmpty() ? QStringLiteral("Kommentar für %1").arg(name) : comment;
-    e->Categories = {QStringLiteral("Lesezeichen [bm]"), QStringLiteral("~Sonstiges~")};
+    e->Categories = { QStringLiteral("Lesezeichen [bm]"), QStringLiteral("~Sonstiges~") };
     return e;
 }
 
@@ -90,7 +90,7 @@ protected:
 
     // A signed update file in the data folder (or at path when it is absolute).
     QString makeUpdate(const QString &name, const QString &date, std::vector<TVLRUpdate> changes,
-                       const QByteArray &ini = QByteArray(), bool sign = true)
+        const QByteArray &ini = QByteArray(), bool sign = true)
     {
         QByteArray data;
         EXPECT_TRUE(UpdateFile::build(date, ini, changes, data));
@@ -142,7 +142,7 @@ TEST_F(UpdateTest, RefusedFilesChangeNothingAndSayWhy)
         std::function<QString()> make;
         TUpdateVerdict expected;
     };
-    const std::vector<TVLRUpdate> add = {change(1, QStringLiteral("Delta"))};
+    const std::vector<TVLRUpdate> add = { change(1, QStringLiteral("Delta")) };
     const auto signedWith = [&](const QString &name, const QByteArray &seed) {
         const QString path = makeUpdate(name, QStringLiteral("07012008"), add, "[TRIM]\r\n", false);
         QByteArray data = readAll(path);
@@ -169,53 +169,75 @@ TEST_F(UpdateTest, RefusedFilesChangeNothingAndSayWhy)
     };
     const int blockAt = 2 + 25;
     const std::vector<Case> cases = {
-        {"unsigned", [&] { return makeUpdate(QStringLiteral("u.vlu"), QStringLiteral("07012008"), add, "x", false); },
-         TUpdateVerdict::Unsigned},
-        {"another key", [&] { return signedWith(QStringLiteral("k.vlu"), otherSeed); }, TUpdateVerdict::BadSignature},
-        {"a byte changed after signing",
-         [&] { return tampered(QStringLiteral("t.vlu"), [](QByteArray &d) { d[d.size() - 30] = char(d.at(d.size() - 30) ^ 1); }); },
-         TUpdateVerdict::BadSignature},
-        {"embedded size changed after signing",
-         [&] { return tampered(QStringLiteral("s.vlu"), [&](QByteArray &d) { d[blockAt + 12] = char(d.at(blockAt + 12) + 1); }); },
-         TUpdateVerdict::BadSignature},
-        {"outside the data folder",
-         [&] { return makeUpdate(elsewhere.filePath(QStringLiteral("o.vlu")), QStringLiteral("07012008"), add); },
-         TUpdateVerdict::Outside},
-        {"a link in the data folder to a file outside",
-         [&] {
-             const QString target = makeUpdate(elsewhere.filePath(QStringLiteral("l.vlu")), QStringLiteral("07012008"), add);
-             QFile::link(target, m_data + QStringLiteral("l.vlu"));
-             return m_data + QStringLiteral("l.vlu");
-         },
-         TUpdateVerdict::Outside},
-        {"missing", [&] { return m_data + QStringLiteral("missing.vlu"); }, TUpdateVerdict::Unreadable},
-        {"no magic", [&] { return tampered(QStringLiteral("m.vlu"), [](QByteArray &d) { d[2] = 'X'; }); },
-         TUpdateVerdict::Damaged},
-        {"too short for its header block",
-         [&] {
-             writeAll(m_data + QStringLiteral("h.vlu"), QByteArray("\x19\x00VELMARAUPDATE013007012008", 27) + QByteArray(10, '\1'));
-             return m_data + QStringLiteral("h.vlu");
-         },
-         TUpdateVerdict::Damaged},
-        {"not a real date (30 February)",
-         [&] { return damagedSigned(QStringLiteral("d.vlu"), [](QByteArray &d) { d.replace(19, 8, "02302008"); }); },
-         TUpdateVerdict::Damaged},
-        {"embedded size past the end",
-         [&] { return damagedSigned(QStringLiteral("e.vlu"), [&](QByteArray &d) { qToLittleEndian<quint32>(1u << 30, d.data() + blockAt + 12); }); },
-         TUpdateVerdict::Damaged},
-        {"last record cut", [&] { return damagedSigned(QStringLiteral("c.vlu"), [](QByteArray &d) { d.chop(3); }); },
-         TUpdateVerdict::Damaged},
-        {"a stray byte after the last record",
-         [&] { return damagedSigned(QStringLiteral("x.vlu"), [](QByteArray &d) { d.append('\0'); }); },
-         TUpdateVerdict::Damaged},
-        {"dated before the database (a rollback)",
-         [&] { return makeUpdate(QStringLiteral("r.vlu"), QStringLiteral("06142008"), add, "[TRIM]\r\n"); },
-         TUpdateVerdict::Older},
+        { "unsigned",
+            [&] { return makeUpdate(QStringLiteral("u.vlu"), QStringLiteral("07012008"), add, "x", false); },
+            TUpdateVerdict::Unsigned },
+        { "another key", [&] { return signedWith(QStringLiteral("k.vlu"), otherSeed); },
+            TUpdateVerdict::BadSignature },
+        { "a byte changed after signing",
+            [&] {
+                return tampered(QStringLiteral("t.vlu"),
+                    [](QByteArray &d) { d[d.size() - 30] = char(d.at(d.size() - 30) ^ 1); });
+            },
+            TUpdateVerdict::BadSignature },
+        { "embedded size changed after signing",
+            [&] {
+                return tampered(QStringLiteral("s.vlu"),
+                    [&](QByteArray &d) { d[blockAt + 12] = char(d.at(blockAt + 12) + 1); });
+            },
+            TUpdateVerdict::BadSignature },
+        { "outside the data folder",
+            [&] {
+                return makeUpdate(
+                    elsewhere.filePath(QStringLiteral("o.vlu")), QStringLiteral("07012008"), add);
+            },
+            TUpdateVerdict::Outside },
+        { "a link in the data folder to a file outside",
+            [&] {
+                const QString target = makeUpdate(
+                    elsewhere.filePath(QStringLiteral("l.vlu")), QStringLiteral("07012008"), add);
+                QFile::link(target, m_data + QStringLiteral("l.vlu"));
+                return m_data + QStringLiteral("l.vlu");
+            },
+            TUpdateVerdict::Outside },
+        { "missing", [&] { return m_data + QStringLiteral("missing.vlu"); }, TUpdateVerdict::Unreadable },
+        { "no magic", [&] { return tampered(QStringLiteral("m.vlu"), [](QByteArray &d) { d[2] = 'X'; }); },
+            TUpdateVerdict::Damaged },
+        { "too short for its header block",
+            [&] {
+                writeAll(m_data + QStringLiteral("h.vlu"),
+                    QByteArray("\x19\x00VELMARAUPDATE013007012008", 27) + QByteArray(10, '\1'));
+                return m_data + QStringLiteral("h.vlu");
+            },
+            TUpdateVerdict::Damaged },
+        { "not a real date (30 February)",
+            [&] {
+                return damagedSigned(
+                    QStringLiteral("d.vlu"), [](QByteArray &d) { d.replace(19, 8, "02302008"); });
+            },
+            TUpdateVerdict::Damaged },
+        { "embedded size past the end",
+            [&] {
+                return damagedSigned(QStringLiteral("e.vlu"),
+                    [&](QByteArray &d) { qToLittleEndian<quint32>(1u << 30, d.data() + blockAt + 12); });
+            },
+            TUpdateVerdict::Damaged },
+        { "last record cut",
+            [&] { return damagedSigned(QStringLiteral("c.vlu"), [](QByteArray &d) { d.chop(3); }); },
+            TUpdateVerdict::Damaged },
+        { "a stray byte after the last record",
+            [&] { return damagedSigned(QStringLiteral("x.vlu"), [](QByteArray &d) { d.append('\0'); }); },
+            TUpdateVerdict::Damaged },
+        { "dated before the database (a rollback)",
+            [&] {
+                return makeUpdate(QStringLiteral("r.vlu"), QStringLiteral("06142008"), add, "[TRIM]\r\n");
+            },
+            TUpdateVerdict::Older },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         const QString path = c.make();
-        const TUpdateInstallResult r = install({path});
+        const TUpdateInstallResult r = install({ path });
         ASSERT_EQ(r.files.size(), 1u);
         EXPECT_EQ(UpdateVerdict::name(r.files[0].status), UpdateVerdict::name(c.expected));
         EXPECT_FALSE(r.rewritten);
@@ -224,23 +246,24 @@ TEST_F(UpdateTest, RefusedFilesChangeNothingAndSayWhy)
         EXPECT_TRUE(r.anyRefused());
         EXPECT_EQ(readAll(db()), dbBefore);
         EXPECT_EQ(readAll(m_data + QStringLiteral("Velmara.ini")), iniBefore);
-        EXPECT_TRUE(TUpdateInstaller::summaryText(r).contains(QDir::toNativeSeparators(path) + QStringLiteral(": ")
-                                                              + UpdateVerdict::text(c.expected)));
+        EXPECT_TRUE(TUpdateInstaller::summaryText(r).contains(
+            QDir::toNativeSeparators(path) + QStringLiteral(": ") + UpdateVerdict::text(c.expected)));
     }
 }
 
 TEST_F(UpdateTest, AppliesChangesInOrderAndRescramblesWithTheNewDate)
 {
     const QString a = makeUpdate(QStringLiteral("a.VLU"), QStringLiteral("06202008"),
-                                 {change(2, QStringLiteral("Beta"), QStringLiteral("erste Fassung")),
-                                  change(1, QStringLiteral("Delta")), change(0, QStringLiteral("Gamma")),
-                                  change(0, QStringLiteral("Omega")), change(7, QStringLiteral("Alpha"))});
+        { change(2, QStringLiteral("Beta"), QStringLiteral("erste Fassung")),
+            change(1, QStringLiteral("Delta")), change(0, QStringLiteral("Gamma")),
+            change(0, QStringLiteral("Omega")), change(7, QStringLiteral("Alpha")) });
     const QString c = makeUpdate(QStringLiteral("c.vlu"), QStringLiteral("07012008"),
-                                 {change(2, QStringLiteral("Beta"), QStringLiteral("zweite Fassung ~ äöü"))});
+        { change(2, QStringLiteral("Beta"), QStringLiteral("zweite Fassung ~ äöü")) });
     writeAll(m_data + QStringLiteral("b.txt"), "not an update");
-    writeAll(m_data + QStringLiteral("update.lst"), "a.VLU\r\nb.txt\r\n" + m_data.toLocal8Bit() + "c.vlu\r\n");
+    writeAll(
+        m_data + QStringLiteral("update.lst"), "a.VLU\r\nb.txt\r\n" + m_data.toLocal8Bit() + "c.vlu\r\n");
     const QStringList listed = TUpdateInstaller::ReadUpdateList(m_data);
-    ASSERT_EQ(listed, (QStringList{a, c}));
+    ASSERT_EQ(listed, (QStringList { a, c }));
 
     const TUpdateInstallResult r = install(listed);
     EXPECT_TRUE(r.rewritten);
@@ -248,17 +271,18 @@ TEST_F(UpdateTest, AppliesChangesInOrderAndRescramblesWithTheNewDate)
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.changed, 2); // the same engine twice
     EXPECT_EQ(r.deleted, 1); // Omega was not there
-    EXPECT_EQ(r.files[0].ignored, (QStringList{QStringLiteral("Omega"), QStringLiteral("Alpha")}));
+    EXPECT_EQ(r.files[0].ignored, (QStringList { QStringLiteral("Omega"), QStringLiteral("Alpha") }));
     EXPECT_EQ(r.date, QStringLiteral("07012008"));
 
     QString date;
     TEngineList list;
     EXPECT_EQ(names(&date, &list),
-              (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta")}));
+        (QStringList { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta") }));
     EXPECT_EQ(date, QStringLiteral("07012008"));
     EXPECT_EQ(readAll(db()).left(19), QByteArray("KDEGCAX444307012008"));
     EXPECT_EQ(list[1]->Comment, QStringLiteral("zweite Fassung ~ äöü")); // the second change wins
-    EXPECT_EQ(list[0]->Categories.at(1), QStringLiteral("~Sonstiges~")); // TRIM does not touch what is written
+    EXPECT_EQ(
+        list[0]->Categories.at(1), QStringLiteral("~Sonstiges~")); // TRIM does not touch what is written
 }
 
 TEST_F(UpdateTest, NameClashesNeverAddTwinsNorLoseAnEngine)
@@ -271,16 +295,17 @@ TEST_F(UpdateTest, NameClashesNeverAddTwinsNorLoseAnEngine)
     ASSERT_TRUE(writer.WriteEngineFile(list, db(), QStringLiteral("06152008")));
 
     const QString path = makeUpdate(QStringLiteral("n.vlu"), QStringLiteral("06152008"),
-                                    {change(2, QStringLiteral("Abc"), QStringLiteral("neu")),
-                                     change(1, QStringLiteral("abc")), change(1, QStringLiteral("Xyz"))});
-    const TUpdateInstallResult r = install({path});
+        { change(2, QStringLiteral("Abc"), QStringLiteral("neu")), change(1, QStringLiteral("abc")),
+            change(1, QStringLiteral("Xyz")) });
+    const TUpdateInstallResult r = install({ path });
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.changed, 1);
-    EXPECT_EQ(r.files[0].ignored, QStringList{QStringLiteral("abc")});
+    EXPECT_EQ(r.files[0].ignored, QStringList { QStringLiteral("abc") });
     TEngineList after;
     const QStringList n = names(nullptr, &after);
     EXPECT_EQ(n.size(), 3);
-    EXPECT_TRUE(n.contains(QStringLiteral("Abc")) && n.contains(QStringLiteral("ABC")) && n.contains(QStringLiteral("Xyz")));
+    EXPECT_TRUE(n.contains(QStringLiteral("Abc")) && n.contains(QStringLiteral("ABC"))
+        && n.contains(QStringLiteral("Xyz")));
     for (const auto &e : after) {
         if (e->Name == QStringLiteral("Abc"))
             EXPECT_EQ(e->Comment, QStringLiteral("neu"));
@@ -295,19 +320,19 @@ TEST_F(UpdateTest, TwinsDeletesAndReAddsFollowTheFileOrder)
     list.push_back(engine(QStringLiteral("M")));
     TEnginesClass writer;
     ASSERT_TRUE(writer.WriteEngineFile(list, db(), QStringLiteral("06152008")));
-    const QString path = makeUpdate(
-        QStringLiteral("o.vlu"), QStringLiteral("06152008"),
-        {change(0, QStringLiteral("Dup")), change(2, QStringLiteral("Dup"), QStringLiteral("drei")),
-         change(1, QStringLiteral("Zzz")), change(1, QStringLiteral("Aaa")), change(0, QStringLiteral("Zzz")),
-         change(0, QStringLiteral("M")), change(1, QStringLiteral("M"), QStringLiteral("wieder")),
-         change(1, QStringLiteral("Mm"))});
-    const TUpdateInstallResult r = install({path});
+    const QString path = makeUpdate(QStringLiteral("o.vlu"), QStringLiteral("06152008"),
+        { change(0, QStringLiteral("Dup")), change(2, QStringLiteral("Dup"), QStringLiteral("drei")),
+            change(1, QStringLiteral("Zzz")), change(1, QStringLiteral("Aaa")),
+            change(0, QStringLiteral("Zzz")), change(0, QStringLiteral("M")),
+            change(1, QStringLiteral("M"), QStringLiteral("wieder")), change(1, QStringLiteral("Mm")) });
+    const TUpdateInstallResult r = install({ path });
     EXPECT_EQ(r.added, 4);
     EXPECT_EQ(r.deleted, 3);
     EXPECT_EQ(r.changed, 1);
     TEngineList after;
-    EXPECT_EQ(names(nullptr, &after), (QStringList{QStringLiteral("Aaa"), QStringLiteral("Dup"), QStringLiteral("M"),
-                                                   QStringLiteral("Mm")}));
+    EXPECT_EQ(names(nullptr, &after),
+        (QStringList {
+            QStringLiteral("Aaa"), QStringLiteral("Dup"), QStringLiteral("M"), QStringLiteral("Mm") }));
     EXPECT_EQ(after[1]->Comment, QStringLiteral("drei")); // the second twin, changed
     EXPECT_EQ(after[2]->Comment, QStringLiteral("wieder"));
 }
@@ -316,21 +341,24 @@ TEST_F(UpdateTest, WhatChangesNothingDoesNotRewriteTheDatabase)
 {
     const QByteArray before = readAll(db());
     // A delete of an absent engine, and a file with only a new name list.
-    const QString del = makeUpdate(QStringLiteral("d.vlu"), QStringLiteral("07012008"), {change(0, QStringLiteral("Omega"))});
-    TUpdateInstallResult r = install({del});
+    const QString del = makeUpdate(
+        QStringLiteral("d.vlu"), QStringLiteral("07012008"), { change(0, QStringLiteral("Omega")) });
+    TUpdateInstallResult r = install({ del });
     EXPECT_FALSE(r.rewritten);
     EXPECT_EQ(r.added + r.changed + r.deleted, 0);
     EXPECT_EQ(readAll(db()), before);
 
     const QByteArray ini = "[NOVALUES]\r\n0=Beta\r\n[TRIM]\r\n0=Gamma\r\n";
     const QString only = makeUpdate(QStringLiteral("i.vlu"), QStringLiteral("07012008"), {}, ini);
-    r = install({only});
+    r = install({ only });
     EXPECT_FALSE(r.rewritten);
     EXPECT_TRUE(r.ini);
     EXPECT_EQ(r.date, QStringLiteral("06152008"));
     EXPECT_EQ(readAll(db()), before);
     EXPECT_EQ(readAll(m_data + QStringLiteral("Velmara.ini")), ini);
-    EXPECT_TRUE(QDir(m_data).entryList({QStringLiteral("*.tmp*"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(m_data)
+                    .entryList({ QStringLiteral("*.tmp*"), QStringLiteral(".*") }, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(UpdateTest, AFailedWriteChangesNothingAndSaysSo)
@@ -340,11 +368,12 @@ TEST_F(UpdateTest, AFailedWriteChangesNothingAndSaysSo)
     QFile::remove(m_data + QStringLiteral("Velmara.ini"));
     QDir().mkpath(m_data + QStringLiteral("Velmara.ini/keep"));
     const QString path = makeUpdate(QStringLiteral("w.vlu"), QStringLiteral("07012008"),
-                                    {change(1, QStringLiteral("Delta"))}, "[TRIM]\r\n");
-    const TUpdateInstallResult r = install({path});
+        { change(1, QStringLiteral("Delta")) }, "[TRIM]\r\n");
+    const TUpdateInstallResult r = install({ path });
     EXPECT_TRUE(r.failed);
     EXPECT_FALSE(r.rewritten);
-    EXPECT_TRUE(r.error.startsWith(QStringLiteral("Die Suchmaschinenupdates konnten nicht gespeichert werden: ")))
+    EXPECT_TRUE(
+        r.error.startsWith(QStringLiteral("Die Suchmaschinenupdates konnten nicht gespeichert werden: ")))
         << r.error.toStdString();
     EXPECT_EQ(readAll(db()), before);
 }
@@ -353,11 +382,12 @@ TEST_F(UpdateTest, ReloadsTheProgramsDatabaseAndListsRefusedFilesInTheClosingBox
 {
     TEnginesClass engines;
     ASSERT_TRUE(engines.LoadDatabase(db()));
-    const QString good = makeUpdate(QStringLiteral("g.vlu"), QStringLiteral("07012008"), {change(1, QStringLiteral("Delta"))});
-    const QString bad = makeUpdate(QStringLiteral("b.vlu"), QStringLiteral("07012008"), {change(1, QStringLiteral("Evil"))},
-                                   QByteArray(), false);
+    const QString good = makeUpdate(
+        QStringLiteral("g.vlu"), QStringLiteral("07012008"), { change(1, QStringLiteral("Delta")) });
+    const QString bad = makeUpdate(QStringLiteral("b.vlu"), QStringLiteral("07012008"),
+        { change(1, QStringLiteral("Evil")) }, QByteArray(), false);
     TUpdateInstaller installer(m_data, m_key);
-    const TUpdateInstallResult r = installer.InstallUpdates({bad, good}, nullptr, &engines);
+    const TUpdateInstallResult r = installer.InstallUpdates({ bad, good }, nullptr, &engines);
     EXPECT_TRUE(r.rewritten);
     EXPECT_EQ(r.added, 1);
     EXPECT_GE(engines.IndexOfAuto(QStringLiteral("Delta")), 0);
@@ -373,7 +403,8 @@ TEST_F(UpdateTest, ReloadsTheProgramsDatabaseAndListsRefusedFilesInTheClosingBox
 
 TEST(UpdateFileTest, RoundTripsEveryStoredField)
 {
-    std::vector<TVLRUpdate> changes = {change(1, QStringLiteral("Ä-Suche")), change(0, QStringLiteral("Weg"))};
+    std::vector<TVLRUpdate> changes
+        = { change(1, QStringLiteral("Ä-Suche")), change(0, QStringLiteral("Weg")) };
     changes[0].Engine.SpecialType = 25;
     changes[0].Engine.TopRank = -3;
     changes[0].Engine.KeywordSeparator = '^';
@@ -408,12 +439,12 @@ TEST(IpcTest, AnswersInFramesCutToTheBufferAndDropsOversizedMessages)
     makeRuntimeFolder();
     TIPCClass channel;
     ASSERT_TRUE(channel.CreateQueue(QStringLiteral("velmara-test-queue"),
-                                    [](const QByteArray &m, quint32) { return QByteArray("echo:") + m; }));
+        [](const QByteArray &m, quint32) { return QByteArray("echo:") + m; }));
     // A second live server under the same name is refused.
     TIPCClass other;
     EXPECT_FALSE(other.CreateQueue(QStringLiteral("velmara-test-queue"), nullptr));
 
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     QByteArray full, cut, afterOversize;
     std::thread client([&] {
         const auto frame = [](quint32 n, const QByteArray &m) {
@@ -468,7 +499,8 @@ TEST(IpcTest, TakesThePlaceOfASocketLeftByACrashedProcess)
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     ::close(fd); // the file stays, nobody listens
     TIPCClass channel;
-    EXPECT_TRUE(channel.CreateQueue(QStringLiteral("velmara-stale"), nullptr)) << channel.errorString().toStdString();
+    EXPECT_TRUE(channel.CreateQueue(QStringLiteral("velmara-stale"), nullptr))
+        << channel.errorString().toStdString();
 }
 
 TEST(HandOffTest, PrivateNamesAreThirtyTwoCharactersLedByTheProcessId)
@@ -526,10 +558,11 @@ protected:
 TEST_F(HandOffRunTest, TheUpdaterGetsItsParametersAndItsFilesAreInstalled)
 {
     installStandIn();
-    UpdateTest::makeUpdate(m_site + QStringLiteral("one.vlu"), QStringLiteral("07012008"), {change(1, QStringLiteral("Delta"))});
-    UpdateTest::makeUpdate(m_site + QStringLiteral("two.vlu"), QStringLiteral("07012008"), {change(0, QStringLiteral("Beta"))},
-                           QByteArray(), false);
-    SiteServer site({QStringLiteral("--root"), m_dir.filePath(QStringLiteral("site"))});
+    UpdateTest::makeUpdate(m_site + QStringLiteral("one.vlu"), QStringLiteral("07012008"),
+        { change(1, QStringLiteral("Delta")) });
+    UpdateTest::makeUpdate(m_site + QStringLiteral("two.vlu"), QStringLiteral("07012008"),
+        { change(0, QStringLiteral("Beta")) }, QByteArray(), false);
+    SiteServer site({ QStringLiteral("--root"), m_dir.filePath(QStringLiteral("site")) });
     ASSERT_GT(site.port(), 0);
     qputenv("VELMARA_STANDIN_FILES", "one.vlu,two.vlu");
 
@@ -546,12 +579,15 @@ TEST_F(HandOffRunTest, TheUpdaterGetsItsParametersAndItsFilesAreInstalled)
     ASSERT_TRUE(update.Run());
 
     const QJsonObject log = standInLog();
-    ASSERT_FALSE(log.contains(QStringLiteral("error"))) << log.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_FALSE(log.contains(QStringLiteral("error")))
+        << log.value(QStringLiteral("error")).toString().toStdString();
     const QJsonObject f = log.value(QStringLiteral("fields")).toObject();
     // A 16-byte buffer gets the full answer's size, nothing else.
     EXPECT_EQ(log.value(QStringLiteral("small_answer")).toString().size(), 8);
-    EXPECT_EQ(qFromLittleEndian<quint32>(QByteArray::fromHex(log.value(QStringLiteral("small_answer")).toString().toLatin1()).constData()),
-              quint32(log.value(QStringLiteral("answer_size")).toInt()));
+    EXPECT_EQ(
+        qFromLittleEndian<quint32>(
+            QByteArray::fromHex(log.value(QStringLiteral("small_answer")).toString().toLatin1()).constData()),
+        quint32(log.value(QStringLiteral("answer_size")).toInt()));
     EXPECT_EQ(f.value(QStringLiteral("code")).toInt(), 256);
     EXPECT_EQ(f.value(QStringLiteral("language")).toString(), QStringLiteral("Deutsch"));
     EXPECT_EQ(f.value(QStringLiteral("program")).toString(), m_program + QStringLiteral("velmara"));
@@ -570,7 +606,8 @@ TEST_F(HandOffRunTest, TheUpdaterGetsItsParametersAndItsFilesAreInstalled)
     EXPECT_EQ(log.value(QStringLiteral("start_queue_after_256")).toString(), QStringLiteral("gone"));
     EXPECT_EQ(log.value(QStringLiteral("result_reply")).toString(), QString()); // k = 0 for 257
     EXPECT_EQ(log.value(QStringLiteral("argv")).toArray().first().toString(), QStringLiteral("OnlineUpdate"));
-    EXPECT_EQ(QDir(log.value(QStringLiteral("cwd")).toString()).canonicalPath(), QDir(m_program).canonicalPath());
+    EXPECT_EQ(
+        QDir(log.value(QStringLiteral("cwd")).toString()).canonicalPath(), QDir(m_program).canonicalPath());
 
     EXPECT_TRUE(update.NewData);
     EXPECT_FALSE(update.RestartRequired);
@@ -579,8 +616,9 @@ TEST_F(HandOffRunTest, TheUpdaterGetsItsParametersAndItsFilesAreInstalled)
     EXPECT_TRUE(dialogShown);
     EXPECT_EQ(update.Install.added, 1);
     EXPECT_EQ(update.Install.deleted, 0); // the unsigned file is refused
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta"),
-                                    QStringLiteral("Gamma")}));
+    EXPECT_EQ(names(),
+        (QStringList { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta"),
+            QStringLiteral("Gamma") }));
     EXPECT_GT(settings.ProgramSettings.LastUpdate, DateTimeUtils::now() - 0.01);
     const auto &boxes = TestSupport::msgBoxes().shown;
     ASSERT_EQ(boxes.size(), 1);
@@ -591,7 +629,7 @@ TEST_F(HandOffRunTest, TheUpdaterGetsItsParametersAndItsFilesAreInstalled)
 TEST_F(HandOffRunTest, WithoutNewDataOrWithoutAResultNothingIsInstalled)
 {
     installStandIn();
-    for (const char *mode : {"no257", "nodata"}) {
+    for (const char *mode : { "no257", "nodata" }) {
         SCOPED_TRACE(mode);
         qputenv("VELMARA_STANDIN_MODE", mode);
         TestSupport::resetMsgBoxes();
@@ -620,9 +658,10 @@ TEST_F(HandOffRunTest, ARestartIsAskedForAndAMissingUpdaterIsReported)
         const auto &boxes = TestSupport::msgBoxes().shown;
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0].kind, int(mkWarning));
-        EXPECT_EQ(boxes[0].text, QStringLiteral("Sie müssen Velmara beenden und neu starten, damit die Änderungen "
-                                                "wirksam werden. Unter Windows 9x/Me ist ein Neustart von Windows "
-                                                "erforderlich."));
+        EXPECT_EQ(boxes[0].text,
+            QStringLiteral("Sie müssen Velmara beenden und neu starten, damit die Änderungen "
+                           "wirksam werden. Unter Windows 9x/Me ist ein Neustart von Windows "
+                           "erforderlich."));
     }
     QFile::remove(m_program + QStringLiteral("Aktualis"));
     TestSupport::resetMsgBoxes();

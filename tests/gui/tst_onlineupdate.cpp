@@ -62,7 +62,8 @@ private Q_SLOTS:
         e->Name = QStringLiteral("Alpha");
         list.push_back(std::move(e));
         TEnginesClass writer;
-        QVERIFY(writer.WriteEngineFile(list, data.filePath(QStringLiteral("Velmara.vlr")), QStringLiteral("06152008")));
+        QVERIFY(writer.WriteEngineFile(
+            list, data.filePath(QStringLiteral("Velmara.vlr")), QStringLiteral("06152008")));
         QFile ini(data.filePath(QStringLiteral("Velmara.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.close();
@@ -81,8 +82,9 @@ private Q_SLOTS:
         QCOMPARE(msgBoxes().shown.size(), 1);
         QCOMPARE(msgBoxes().shown[0].kind, int(mkInformation));
         QCOMPARE(msgBoxes().shown[0].text,
-                 QStringLiteral("Sie müssen Ihr Projekt zuerst speichern und anschließend schließen, bevor Sie das "
-                                "Online Update ausführen können!"));
+            QStringLiteral(
+                "Sie müssen Ihr Projekt zuerst speichern und anschließend schließen, bevor Sie das "
+                "Online Update ausführen können!"));
         QVERIFY(main.hasProject());
 
         // Saved: the project is closed and the updater started; this program

@@ -17,12 +17,14 @@ TSearchEngineUpdateInstDlg::TSearchEngineUpdateInstDlg(QWidget *parent)
 
     auto *image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image"));
-    image->setPixmap(QPixmap(QStringLiteral(":/gui/velmara.png")).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    image->setPixmap(QPixmap(QStringLiteral(":/gui/velmara.png"))
+                         .scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     image->setAlignment(Qt::AlignTop);
 
-    auto *text = new QLabel(QStringLiteral("Die Suchmaschinenupdates werden installiert. Abhängig von der Anzahl der "
-                                           "Suchmaschinen kann dies eine gewisse Zeit in Anspruch nehmen."),
-                            this);
+    auto *text = new QLabel(
+        QStringLiteral("Die Suchmaschinenupdates werden installiert. Abhängig von der Anzahl der "
+                       "Suchmaschinen kann dies eine gewisse Zeit in Anspruch nehmen."),
+        this);
     text->setWordWrap(true);
     InstallLabel = new QLabel(QStringLiteral("Update wird abgeschlossen..."), this);
     InstallLabel->setObjectName(QStringLiteral("InstallLabel"));
@@ -43,15 +45,9 @@ TSearchEngineUpdateInstDlg::TSearchEngineUpdateInstDlg(QWidget *parent)
     setMinimumWidth(440);
 }
 
-void TSearchEngineUpdateInstDlg::setInstalling(bool installing)
-{
-    m_installing = installing;
-}
+void TSearchEngineUpdateInstDlg::setInstalling(bool installing) { m_installing = installing; }
 
-void TSearchEngineUpdateInstDlg::setInstallLabel(const QString &text)
-{
-    InstallLabel->setText(text);
-}
+void TSearchEngineUpdateInstDlg::setInstallLabel(const QString &text) { InstallLabel->setText(text); }
 
 void TSearchEngineUpdateInstDlg::setProgress(int percent)
 {
@@ -59,10 +55,7 @@ void TSearchEngineUpdateInstDlg::setProgress(int percent)
     InstProgressBar->setValue(percent);
 }
 
-void TSearchEngineUpdateInstDlg::hideProgress()
-{
-    InstProgressBar->hide();
-}
+void TSearchEngineUpdateInstDlg::hideProgress() { InstProgressBar->hide(); }
 
 void TSearchEngineUpdateInstDlg::reject()
 {

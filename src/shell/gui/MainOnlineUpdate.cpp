@@ -16,9 +16,10 @@
 void TMain::RunOnlineUpdate()
 {
     if (hasProject() && m_editor && (m_editor->projectChanged() || m_editor->htmlChanged())) {
-        WMsgBox(QStringLiteral("Sie müssen Ihr Projekt zuerst speichern und anschließend schließen, bevor Sie das "
-                               "Online Update ausführen können!"),
-                QStringLiteral("Velmara"), mkInformation, mbOK);
+        WMsgBox(QStringLiteral(
+                    "Sie müssen Ihr Projekt zuerst speichern und anschließend schließen, bevor Sie das "
+                    "Online Update ausführen können!"),
+            QStringLiteral("Velmara"), mkInformation, mbOK);
         return;
     }
     if (hasProject() && !CloseProject())
