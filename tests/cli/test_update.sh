@@ -96,6 +96,33 @@ expect_exit 2 "$CLI" db update --data "$WORK/data" --key "not-a-key" "$WORK/data
 expect_exit 2 "$CLI" db update-build "$WORK/db.json" "$WORK/x.vlu" # no Action
 expect_exit 2 "$CLI" db sign "$WORK/data/a.vlu" --secret "$WORK/new.ini"
 
+# --- update run: the stand-in updater fetches a signed file from a local server ----
+SERVERS=$(cd "$(dirname "$0")/../servers" && pwd)
+mkdir -p "$WORK/run/prog" "$WORK/run/data" "$WORK/run/site/OU/130" "$HOME/run" "$HOME/config/Velmara"
+chmod 700 "$HOME/run"
+export XDG_RUNTIME_DIR="$HOME/run"
+cp "$SERVERS/aktualis_standin.py" "$WORK/run/prog/Aktualis" && chmod 700 "$WORK/run/prog/Aktualis"
+cp "$WORK/original.vlr" "$WORK/run/data/Velmara.vlr"
+cp "$WORK/data/a.vlu" "$WORK/run/site/OU/130/a.vlu"
+python3 "$SERVERS/site_server.py" --root "$WORK/run/site" >"$WORK/run/port" 2>/dev/null </dev/null &
+server=$!
+for _ in $(seq 50); do grep -q PORT "$WORK/run/port" && break; sleep 0.1; done
+printf '[Options]\nUpdateServer=http://127.0.0.1:%s\n' "$(awk '/PORT/ {print $2}' "$WORK/run/port")" \
+    >"$HOME/config/Velmara/1.0.conf"
+VELMARA_STANDIN_FILES=a.vlu VELMARA_STANDIN_LOG="$WORK/run/standin.json" \
+    expect_exit 0 "$CLI" update run --data "$WORK/run/data" --program-folder "$WORK/run/prog" --key "$PUB"
+kill "$server"
+python3 - "$WORK/out" "$WORK/run/standin.json" <<'PY' || fail "update run"
+import json, sys
+r = json.load(open(sys.argv[1], encoding="utf-8"))
+log = json.load(open(sys.argv[2]))
+assert "error" not in log, log
+assert (r["NewData"], r["RestartRequired"], r["DataDate"], r["installed"]) == (True, False, 39629, True), r
+assert r["summary"]["added"] == 1 and r["summary"]["files"][0]["status"] == "applied", r
+PY
+expect_exit 1 "$CLI" update run --data "$WORK/run/data" --program-folder "$WORK/nowhere" --key "$PUB"
+grep -q "Fehler beim Ausführen" "$WORK/err" || fail "a missing updater is not reported"
+
 # --- killed at random moments ------------------------------------------------
 python3 - "$WORK" <<'PY'
 import json, sys
@@ -129,7 +156,8 @@ cmp -s "$WORK/big/old.vlr" "$WORK/big/new.vlr" && fail "the big update changed n
 old_seen=0; new_seen=0
 for round in $(seq 1 25); do
     cp "$WORK/big/old.vlr" "$WORK/big/Velmara.vlr"
-    delay_ms=$(( RANDOM % (took_ms + 20) ))
+    # Spread over the whole run and a little past it, with some jitter.
+    delay_ms=$(( round * took_ms * 13 / 250 + RANDOM % 40 ))
     "$CLI" db update --data "$WORK/big" --key "$PUB" "$WORK/big/u.vlu" >/dev/null 2>&1 &
     pid=$!
     sleep "$(awk -v ms="$delay_ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
