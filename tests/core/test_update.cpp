@@ -19,13 +19,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -671,6 +674,32 @@ TEST_F(HandOffRunTest, ARestartIsAskedForAndAMissingUpdaterIsReported)
     ASSERT_EQ(TestSupport::msgBoxes().shown.size(), 1);
     EXPECT_TRUE(TestSupport::msgBoxes().shown[0].text.startsWith(QStringLiteral("Fehler beim Ausführen: ")));
     EXPECT_EQ(settings.ProgramSettings.LastUpdate, 1000); // nothing ran
+}
+
+TEST_F(HandOffRunTest, EndingTheProgramEndsTheWaitAndLeavesTheUpdaterRunning)
+{
+    installStandIn();
+    qputenv("VELMARA_STANDIN_MODE", "slow");
+    TOURegisterHelper helper;
+    helper.DataFolder = m_data;
+    helper.ProgramFolder = m_program;
+    // The program ends once the updater has surely started.
+    QTimer started;
+    QObject::connect(&started, &QTimer::timeout, [this]() {
+        if (QFileInfo(m_log + QStringLiteral(".pid")).size() > 0)
+            QCoreApplication::exit(0);
+    });
+    started.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(helper.Run());
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_FALSE(helper.Finished());
+    EXPECT_FALSE(helper.NewData);
+    const pid_t pid = readAll(m_log + QStringLiteral(".pid")).toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0); // still there
+    ::kill(pid, SIGTERM);
 }
 
 } // namespace

@@ -8,7 +8,8 @@ files named by VELMARA_STANDIN_FILES (comma-separated) from the update
 address into the data folder, lists them in "update.lst" and reports
 message 257. Everything it saw goes as JSON to VELMARA_STANDIN_LOG.
 
-  VELMARA_STANDIN_MODE   normal | no257 | restart | nodata
+  VELMARA_STANDIN_MODE   normal | no257 | restart | nodata | slow (writes its pid to
+                         VELMARA_STANDIN_LOG + ".pid", then waits 5 s before it starts)
   VELMARA_STANDIN_DATE   the DataDate it reports (default 39629.0, 1 July 2008)
 """
 
@@ -17,6 +18,7 @@ import os
 import socket
 import struct
 import sys
+import time
 import urllib.request
 
 START_QUEUE = "QX_OnlineUpdate_StartIPC"
@@ -76,6 +78,10 @@ def parse_parameters(answer):
 def main():
     log = {"argv": sys.argv[1:], "cwd": os.getcwd()}
     mode = os.environ.get("VELMARA_STANDIN_MODE", "normal")
+    if mode == "slow":
+        with open(os.environ["VELMARA_STANDIN_LOG"] + ".pid", "w") as f:
+            f.write(str(os.getpid()))
+        time.sleep(5)
     try:
         name = ask(START_QUEUE, 64, struct.pack("<I", 0))
         log["start_answer"] = name.hex()
