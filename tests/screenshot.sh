@@ -90,3 +90,7 @@ for n in planer planer-entry planer-connection verbindungsaufbau; do echo "$out/
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_metapage" > /dev/null
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_ftpbrowser" > /dev/null
 echo "$out/meta-page.png $out/meta-value-dialog.png $out/meta-catalogue-dialog.png $out/ftp-browser.png"
+
+# The installation dialog of the online update, half way.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_onlineupdate" dialogRefusesToCloseWhileInstalling > /dev/null
+echo "$out/update-installation.png"

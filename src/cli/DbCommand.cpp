@@ -5,10 +5,10 @@
 // "db build" of a "db dump" gives the same bytes for every file this program
 // writes, so the shipped database can be kept as reviewable JSON.
 
-#include "common/BoundedFile.h"
 #include "cli/CliCommand.h"
-
-#include "common/Cp1252.h"
+#include "cli/DbUpdateCommand.h"
+#include "cli/EngineJson.h"
+#include "common/BoundedFile.h"
 #include "engines/Engines.h"
 
 #include <QFile>
@@ -21,225 +21,6 @@
 #include <cmath>
 
 namespace {
-
-// QJsonDocument sorts keys; the dump keeps the record's field order, so it is
-// written by hand.
-void appendJsonString(QByteArray &out, const QString &text)
-{
-    QString s;
-    s.reserve(text.size() + 2);
-    s += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"':
-            s += QLatin1String("\\\"");
-            break;
-        case '\\':
-            s += QLatin1String("\\\\");
-            break;
-        case '\n':
-            s += QLatin1String("\\n");
-            break;
-        case '\r':
-            s += QLatin1String("\\r");
-            break;
-        case '\t':
-            s += QLatin1String("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                s += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                s += c;
-        }
-    }
-    s += QLatin1Char('"');
-    out += s.toUtf8();
-}
-
-QByteArray dumpJson(const QString &date, const TEngineList &list)
-{
-    QByteArray out = "{\n  \"date\": ";
-    appendJsonString(out, date);
-    out += ",\n  \"engines\": [";
-    bool firstEngine = true;
-    for (const std::unique_ptr<TEngineEntry> &entry : list) {
-        const TEngineEntry &e = *entry;
-        out += firstEngine ? "\n    {" : ",\n    {";
-        firstEngine = false;
-        bool firstField = true;
-        const auto key = [&](const char *name) {
-            out += firstField ? "\n      \"" : ",\n      \"";
-            firstField = false;
-            out += name;
-            out += "\": ";
-        };
-        const auto text = [&](const char *name, const QString &value) {
-            key(name);
-            appendJsonString(out, value);
-        };
-        const auto number = [&](const char *name, int value) {
-            key(name);
-            out += QByteArray::number(value);
-        };
-        text("Name", e.Name);
-        number("Reserved1", e.Reserved1);
-        text("PageUrl", e.PageUrl);
-        text("RequestTemplate", e.RequestTemplate);
-        number("CountryIndex", e.CountryIndex);
-        key("Categories");
-        if (e.Categories.isEmpty()) {
-            out += "null";
-        } else {
-            out += '[';
-            for (qsizetype i = 0; i < e.Categories.size(); ++i) {
-                out += i == 0 ? "\n        " : ",\n        ";
-                appendJsonString(out, e.Categories.at(i));
-            }
-            out += "\n      ]";
-        }
-        text("Comment", e.Comment);
-        number("SpecialType", e.SpecialType);
-        number("ManualOnly", e.ManualOnly);
-        number("KeywordCountLimit", e.KeywordCountLimit);
-        number("KeywordLengthLimit", e.KeywordLengthLimit);
-        number("DescriptionWordLimit", e.DescriptionWordLimit);
-        number("DescriptionLengthLimit", e.DescriptionLengthLimit);
-        number("Reserved2", e.Reserved2);
-        number("DeselectAfterSuccess", e.DeselectAfterSuccess);
-        text("KeywordSeparator",
-             e.KeywordSeparator == 0 ? QString() : QString(Cp1252::decodeByte(quint8(e.KeywordSeparator))));
-        number("TitleLengthLimit", e.TitleLengthLimit);
-        number("TopRank", e.TopRank);
-        out += "\n    }";
-    }
-    out += firstEngine ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
-}
-
-// Reads one engine object; every field but Name may be left out.
-class EngineReader
-{
-public:
-    EngineReader(const QJsonObject &object, QString where)
-        : m_object(object)
-        , m_where(std::move(where))
-    {
-    }
-
-    QString error() const { return m_error; }
-
-    bool read(TEngineEntry &e)
-    {
-        static const QStringList known = {
-            QStringLiteral("Name"), QStringLiteral("Reserved1"), QStringLiteral("PageUrl"),
-            QStringLiteral("RequestTemplate"), QStringLiteral("CountryIndex"), QStringLiteral("Categories"),
-            QStringLiteral("Comment"), QStringLiteral("SpecialType"), QStringLiteral("ManualOnly"),
-            QStringLiteral("KeywordCountLimit"), QStringLiteral("KeywordLengthLimit"),
-            QStringLiteral("DescriptionWordLimit"), QStringLiteral("DescriptionLengthLimit"),
-            QStringLiteral("Reserved2"), QStringLiteral("DeselectAfterSuccess"), QStringLiteral("KeywordSeparator"),
-            QStringLiteral("TitleLengthLimit"), QStringLiteral("TopRank"),
-        };
-        for (auto it = m_object.begin(); it != m_object.end(); ++it) {
-            if (!known.contains(it.key()))
-                return fail(QStringLiteral("unknown field \"%1\"").arg(it.key()));
-        }
-        if (!m_object.contains(QLatin1String("Name")))
-            return fail(QStringLiteral("field \"Name\" is missing"));
-
-        int separator = 0;
-        bool ok = text("Name", e.Name) && text("PageUrl", e.PageUrl) && text("RequestTemplate", e.RequestTemplate)
-            && text("Comment", e.Comment) && categories(e.Categories) && keywordSeparator(separator);
-        ok = ok && number("Reserved1", 0, 255, 0, e.Reserved1) && number("CountryIndex", 0, 255, 99, e.CountryIndex)
-            && number("SpecialType", 0, 255, 0, e.SpecialType) && number("ManualOnly", 0, 255, 0, e.ManualOnly)
-            && number("KeywordCountLimit", 0, 65535, 0, e.KeywordCountLimit)
-            && number("KeywordLengthLimit", 0, 65535, 0, e.KeywordLengthLimit)
-            && number("DescriptionWordLimit", 0, 65535, 0, e.DescriptionWordLimit)
-            && number("DescriptionLengthLimit", 0, 65535, 0, e.DescriptionLengthLimit)
-            && number("Reserved2", 0, 255, 0, e.Reserved2)
-            && number("DeselectAfterSuccess", 0, 255, 0, e.DeselectAfterSuccess)
-            && number("TitleLengthLimit", 0, 65535, 0, e.TitleLengthLimit) && number("TopRank", -128, 127, 0, e.TopRank);
-        e.KeywordSeparator = char(separator);
-        return ok;
-    }
-
-private:
-    bool fail(const QString &what)
-    {
-        m_error = m_where + QStringLiteral(": ") + what;
-        return false;
-    }
-
-    bool checkText(const char *field, const QString &value)
-    {
-        if (!Cp1252::canEncode(value))
-            return fail(QStringLiteral("field \"%1\" holds characters outside Windows-1252").arg(QLatin1String(field)));
-        return true;
-    }
-
-    bool text(const char *field, QString &out)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(field));
-        if (v.isUndefined())
-            return true;
-        if (!v.isString())
-            return fail(QStringLiteral("field \"%1\" must be a string").arg(QLatin1String(field)));
-        out = v.toString();
-        return checkText(field, out);
-    }
-
-    template <typename T>
-    bool number(const char *field, int low, int high, int fallback, T &out)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(field));
-        double d = fallback;
-        if (!v.isUndefined()) {
-            if (!v.isDouble())
-                return fail(QStringLiteral("field \"%1\" must be a number").arg(QLatin1String(field)));
-            d = v.toDouble();
-        }
-        if (d != std::floor(d) || d < low || d > high)
-            return fail(QStringLiteral("field \"%1\" must be a whole number from %2 to %3")
-                            .arg(QLatin1String(field))
-                            .arg(low)
-                            .arg(high));
-        out = T(int(d));
-        return true;
-    }
-
-    bool categories(QStringList &out)
-    {
-        const QJsonValue v = m_object.value(QLatin1String("Categories"));
-        if (v.isUndefined() || v.isNull())
-            return true;
-        if (!v.isArray())
-            return fail(QStringLiteral("field \"Categories\" must be a list of strings or null"));
-        const QJsonArray array = v.toArray();
-        for (const QJsonValue &item : array) {
-            if (!item.isString())
-                return fail(QStringLiteral("field \"Categories\" must be a list of strings or null"));
-            if (!checkText("Categories", item.toString()))
-                return false;
-            out.append(item.toString());
-        }
-        return true;
-    }
-
-    bool keywordSeparator(int &out)
-    {
-        QString s;
-        if (!text("KeywordSeparator", s))
-            return false;
-        if (s.size() > 1)
-            return fail(QStringLiteral("field \"KeywordSeparator\" must be one character or empty"));
-        out = s.isEmpty() ? 0 : quint8(Cp1252::encodeChar(s.at(0)));
-        return true;
-    }
-
-    const QJsonObject m_object;
-    const QString m_where;
-    QString m_error;
-};
 
 bool isDate(const QString &s)
 {
@@ -265,7 +46,7 @@ int runDump(const QStringList &args)
         cliErr(args.at(0) + QStringLiteral(": ") + TEnginesClass::engineFileErrorText(status, args.at(0)));
         return cliBadInput;
     }
-    cliOutRaw(dumpJson(engines.DatabaseDateRaw(), list));
+    cliOutRaw(EngineJson::dump(engines.DatabaseDateRaw(), list));
     return cliOk;
 }
 
@@ -312,9 +93,9 @@ int runBuild(const QStringList &args)
         if (!engines.at(i).isObject())
             return bad(where + QStringLiteral(": expected an object"));
         auto entry = std::make_unique<TEngineEntry>();
-        EngineReader reader(engines.at(i).toObject(), where);
-        if (!reader.read(*entry))
-            return bad(reader.error());
+        QString error;
+        if (!EngineJson::readEngine(engines.at(i).toObject(), where, QStringList(), *entry, error))
+            return bad(error);
         list.push_back(std::move(entry));
     }
 
@@ -338,15 +119,28 @@ int runDb(const QStringList &args)
         return runDump(args.mid(1));
     if (sub == QLatin1String("build"))
         return runBuild(args.mid(1));
+    const int update = runDbUpdateCommand(sub, args.mid(1));
+    if (update >= 0)
+        return update;
     cliErr(QStringLiteral("usage: velmara-cli db dump FILE.vlr\n"
-                          "       velmara-cli db build FILE.json OUT.vlr"));
+                          "       velmara-cli db build FILE.json OUT.vlr\n"
+                          "       velmara-cli db keygen KEYFILE\n"
+                          "       velmara-cli db sign FILE.vlu --secret KEYFILE\n"
+                          "       velmara-cli db update-build CHANGES.json OUT.vlu [--ini FILE]\n"
+                          "       velmara-cli db update-dump FILE.vlu [--key PUBKEY]\n"
+                          "       velmara-cli db update [--data DIR] [--key PUBKEY] [FILE.vlu...]"));
     return cliBadInput;
 }
 
 const CliRegistrar registrar(CliCommand{
     QStringLiteral("db"),
     QStringLiteral("db dump FILE.vlr            print the engine database as JSON\n"
-                   "  db build FILE.json OUT.vlr  write an engine database from that JSON"),
+                   "  db build FILE.json OUT.vlr  write an engine database from that JSON\n"
+                   "  db keygen KEYFILE           make an update signing key (prints the public key)\n"
+                   "  db sign FILE.vlu --secret KEYFILE\n"
+                   "  db update-build CHANGES.json OUT.vlu [--ini FILE]   an unsigned update file\n"
+                   "  db update-dump FILE.vlu [--key PUBKEY]\n"
+                   "  db update [--data DIR] [--key PUBKEY] [FILE.vlu...]  apply update files"),
     runDb,
 });
 

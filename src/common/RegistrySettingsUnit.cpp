@@ -178,6 +178,12 @@ void TRegistrySettings::loadProgramSettings()
     s.AutoCatWidth = std::max(0, readInt(QStringLiteral("AutoCatWidth"), 0));
     s.ManCatWidth = std::max(0, readInt(QStringLiteral("ManCatWidth"), 0));
     s.VelmaraBrowserWarn = readBool(QStringLiteral("VelmaraBrowserWarn"), true);
+    s.UpdateServer = readText(QStringLiteral("UpdateServer"), QString::fromLatin1(kDefaultUpdateServer));
+    if (s.UpdateServer.isEmpty())
+        s.UpdateServer = QString::fromLatin1(kDefaultUpdateServer);
+    s.UpdatePublicKey = readText(QStringLiteral("UpdatePublicKey"), QString::fromLatin1(kDefaultUpdatePublicKey));
+    if (s.UpdatePublicKey.isEmpty())
+        s.UpdatePublicKey = QString::fromLatin1(kDefaultUpdatePublicKey);
 }
 
 void TRegistrySettings::loadInternetSettings()

@@ -46,6 +46,11 @@ struct TProgramSettings
     int AutoCatWidth = 0;
     int ManCatWidth = 0;
     bool VelmaraBrowserWarn = false;
+    // The online update: the product's server the updater downloads from,
+    // and the base64 Ed25519 key that update files must be signed with.
+    // Both belong to the installer and are never written by the program.
+    QString UpdateServer;
+    QString UpdatePublicKey;
 };
 
 // Proxy, submission channels, sounds and the mailbox defaults ("Internet
@@ -107,6 +112,10 @@ public:
     static constexpr const char *kDefaultReportUrl = "https://www.velmara.de/";
     // The product's web server, where error reports go unless the user sets another.
     static constexpr const char *kDefaultErrorReportServer = "https://www.velmara.de";
+    // Where the updater downloads from unless the installer sets another.
+    static constexpr const char *kDefaultUpdateServer = "https://www.velmara.de";
+    // The product's update signing key (public half).
+    static constexpr const char *kDefaultUpdatePublicKey = "bZdi/+31fKwB3bdjMG+7hBodSRK3qLXzcrQI+NYDTqk=";
 
     TRegistrySettings();
 

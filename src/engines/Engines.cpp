@@ -7,6 +7,7 @@
 #include "common/Folders.h"
 #include "common/TheIniFile.h"
 #include "common/WMsgBox.h"
+#include "engines/EngineRecord.h"
 
 #include <QCollatorSortKey>
 #include <QCoreApplication>
@@ -23,78 +24,12 @@ namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("KDEGCAX4443");
 constexpr int kDateSize = 8;
-constexpr int kKeySize = 11 + kDateSize;
-constexpr int kKeyShift = kKeySize / 2;
-constexpr int kReservedWords = 30;
-constexpr int kReservedLengths = 33;
-constexpr quint8 kSpecialTypeLimit = 20;
-constexpr quint8 kSpecialTypeFallback = 18; // "für Sonstiges"
 constexpr int kRecordsPerEventPass = 256;
 
 std::function<void()> &fatalHandler()
 {
     static std::function<void()> handler;
     return handler;
-}
-
-// The scramble adds key byte + shift to every text byte; the key restarts
-// with every string. The offsets are precomputed once per file.
-struct Scramble
-{
-    quint8 offset[kKeySize];
-
-    explicit Scramble(const QByteArray &key)
-    {
-        for (int i = 0; i < kKeySize; ++i)
-            offset[i] = quint8(quint8(key.at(i)) + kKeyShift);
-    }
-};
-
-// CP1252 byte to UTF-16, as a table: the reader decodes while it unscrambles.
-struct DecodeTable
-{
-    char16_t unit[256];
-
-    DecodeTable()
-    {
-        for (int b = 0; b < 256; ++b)
-            unit[b] = Cp1252::decodeByte(quint8(b)).unicode();
-    }
-};
-
-bool readText(ByteReader &r, const Scramble &s, QString &out)
-{
-    static const DecodeTable table;
-    const quint16 n = r.u16();
-    if (!r.has(n)) {
-        r.fail();
-        return false;
-    }
-    out = QString(n, Qt::Uninitialized);
-    const auto *in = reinterpret_cast<const quint8 *>(r.current());
-    QChar *to = out.data();
-    for (int i = 0, k = 0; i < n; ++i) {
-        to[i] = QChar(table.unit[quint8(in[i] - s.offset[k])]);
-        if (++k == kKeySize)
-            k = 0;
-    }
-    r.skip(n);
-    return true;
-}
-
-void writeText(ByteWriter &w, const Scramble &s, const QByteArray &plain)
-{
-    const qsizetype n = plain.size();
-    w.u16(quint16(n));
-    QByteArray out(n, Qt::Uninitialized);
-    const auto *in = reinterpret_cast<const quint8 *>(plain.constData());
-    char *to = out.data();
-    for (qsizetype i = 0, k = 0; i < n; ++i) {
-        to[i] = char(quint8(in[i] + s.offset[k]));
-        if (++k == kKeySize)
-            k = 0;
-    }
-    w.bytes(out);
 }
 
 void keepInterfaceAlive()
@@ -104,55 +39,15 @@ void keepInterfaceAlive()
         QCoreApplication::processEvents();
 }
 
-// One record; false when the record is damaged or cut.
-bool readRecord(ByteReader &r, const Scramble &s, TEngineEntry &e, bool keepTildes, const QStringList &trimNames)
+// One record: its body length, then the body, which must fill it exactly.
+bool readRecord(ByteReader &r, const TScrambleKey &s, TEngineEntry &e, bool keepTildes, const QStringList &trimNames)
 {
     const qint32 bodyLength = r.i32();
     if (!r.has(bodyLength))
         return false;
     const qsizetype bodyStart = r.pos();
-
-    if (!readText(r, s, e.Comment))
+    if (!readEngineRecordBody(r, s, e, keepTildes, trimNames))
         return false;
-    e.Reserved1 = r.u8();
-    if (!readText(r, s, e.Name) || !readText(r, s, e.PageUrl) || !readText(r, s, e.RequestTemplate))
-        return false;
-    e.CountryIndex = r.u8();
-
-    const qint32 blockLength = r.i32();
-    if (!r.has(blockLength))
-        return false;
-    const qsizetype blockEnd = r.pos() + blockLength;
-    const bool trim = !keepTildes && !trimNames.isEmpty() && trimNames.contains(e.Name, Qt::CaseInsensitive);
-    while (r.pos() < blockEnd) {
-        QString category;
-        if (!readText(r, s, category) || r.pos() > blockEnd)
-            return false;
-        if (trim)
-            category.remove(QLatin1Char('~'));
-        e.Categories.append(category);
-    }
-
-    e.SpecialType = r.u8();
-    if (e.SpecialType >= kSpecialTypeLimit)
-        e.SpecialType = kSpecialTypeFallback;
-    e.ManualOnly = r.u8();
-    e.KeywordCountLimit = r.u16();
-    e.KeywordLengthLimit = r.u16();
-    e.DescriptionWordLimit = r.u16();
-    e.DescriptionLengthLimit = r.u16();
-    e.Reserved2 = r.u8();
-    e.DeselectAfterSuccess = r.u8();
-    e.KeywordSeparator = char(r.u8());
-    e.TitleLengthLimit = r.u16();
-    e.TopRank = r.i8();
-    r.u8(); // reserved
-    r.skip(2 * kReservedWords);
-    for (int i = 0; i < kReservedLengths && r.ok(); ++i) {
-        const qint32 n = r.i32();
-        if (n != 0 && !r.skip(n))
-            return false;
-    }
     // The body length is redundant; a record that disagrees with it is damaged.
     return r.ok() && r.pos() - bodyStart == bodyLength;
 }
@@ -276,7 +171,7 @@ TEngineFileStatus TEnginesClass::readEngineData(const QByteArray &data, TEngineL
     const QString separator = DateTimeUtils::dateSeparator();
     DatabaseDate = m_rawDate.mid(2, 2) + separator + m_rawDate.mid(0, 2) + separator + m_rawDate.mid(4, 4);
 
-    const Scramble scramble(kMagic + date);
+    const TScrambleKey scramble(kMagic + date);
     int sinceEvents = 0;
     while (!r.atEnd()) {
         if (++sinceEvents == kRecordsPerEventPass) {
@@ -358,58 +253,20 @@ bool TEnginesClass::buildEngineData(TEngineList &list, const QString &dateText, 
         || !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return fail(QStringLiteral("Das Datum \"%1\" hat nicht die Form MMTTJJJJ.").arg(dateText));
 
-    const Scramble scramble(kMagic + date);
+    const TScrambleKey scramble(kMagic + date);
     ByteWriter w;
     w.bytes(kMagic);
     w.bytes(date);
     for (std::unique_ptr<TEngineEntry> &entry : list) {
         TEngineEntry &e = *entry;
-        if (e.SpecialType >= kSpecialTypeLimit)
-            e.SpecialType = kSpecialTypeFallback;
-
-        const auto text = [&](const QString &value, const char *field) {
-            const QByteArray plain = Cp1252::fromUnicode(value);
-            if (plain.size() > std::numeric_limits<quint16>::max())
-                return fail(QStringLiteral("Der Text %1 der Suchmaschine \"%2\" ist länger als 65535 Bytes "
-                                           "und kann nicht gespeichert werden.")
-                                .arg(QLatin1String(field), e.Name.left(100)));
-            writeText(w, scramble, plain);
-            return true;
-        };
-
         const qsizetype bodyAt = w.size();
         w.i32(0);
-        if (!text(e.Comment, "Comment"))
+        if (!writeEngineRecordBody(w, scramble, e, error))
             return false;
-        w.u8(e.Reserved1);
-        if (!text(e.Name, "Name") || !text(e.PageUrl, "PageUrl") || !text(e.RequestTemplate, "RequestTemplate"))
-            return false;
-        w.u8(e.CountryIndex);
-        const qsizetype blockAt = w.size();
-        w.i32(0);
-        for (const QString &category : std::as_const(e.Categories)) {
-            if (!text(category, "Categories"))
-                return false;
-        }
-        const qsizetype blockLength = w.size() - blockAt - 4;
-        w.u8(e.SpecialType);
-        w.u8(e.ManualOnly);
-        w.u16(e.KeywordCountLimit);
-        w.u16(e.KeywordLengthLimit);
-        w.u16(e.DescriptionWordLimit);
-        w.u16(e.DescriptionLengthLimit);
-        w.u8(e.Reserved2);
-        w.u8(e.DeselectAfterSuccess);
-        w.u8(quint8(e.KeywordSeparator));
-        w.u16(e.TitleLengthLimit);
-        w.i8(e.TopRank);
-        w.u8(0);
-        w.zeros(2 * kReservedWords + 4 * kReservedLengths);
         const qsizetype bodyLength = w.size() - bodyAt - 4;
         if (bodyLength > std::numeric_limits<qint32>::max())
             return fail(QStringLiteral("Die Suchmaschine \"%1\" ist zu groß, um gespeichert zu werden.")
                             .arg(e.Name.left(100)));
-        w.patchI32(blockAt, qint32(blockLength));
         w.patchI32(bodyAt, qint32(bodyLength));
     }
     out = std::move(w.data());

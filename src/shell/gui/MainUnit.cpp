@@ -193,7 +193,7 @@ void TMain::createActions()
     mnuManualSubmit = make(QStringLiteral("Manuelle Eintragshilfe"), "mnuManualSubmit");
     mnuVelnav = make(QStringLiteral("Im Velmara-Browser öffnen"), "mnuVelnav");
     mnuScheduler = make(QStringLiteral("Planer öffnen..."), "mnuScheduler", false);
-    mnuOnlineUpdate = make(QStringLiteral("%1 Online-Update...").arg(product), "mnuOnlineUpdate", false);
+    mnuOnlineUpdate = make(QStringLiteral("%1 Online-Update...").arg(product), "mnuOnlineUpdate");
     mnuFetchMail = make(QStringLiteral("E-Mail abholen..."), "mnuFetchMail");
     mnuFetchMail->setVisible(false);
     mnuProgramOptions = make(QStringLiteral("Programmeinstellungen..."), "mnuProgramOptions");
@@ -251,6 +251,7 @@ void TMain::createActions()
     connect(mnuWebsite, &QAction::triggered, this, []() { QDesktopServices::openUrl(QUrl(productWebSite())); });
     connect(mnuAbout, &QAction::triggered, this, &TMain::showAbout);
     connect(mnuCheckRecent, &QAction::triggered, this, &TMain::checkRecentFiles);
+    connect(mnuOnlineUpdate, &QAction::triggered, this, &TMain::RunOnlineUpdate);
 
     // The tool windows of "Werkzeuge".
     connect(mnuSourceCodeEditor, &QAction::triggered, this, [this]() {

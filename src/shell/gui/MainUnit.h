@@ -79,6 +79,8 @@ public:
     void ToggleFolderWindow(bool byUser);
     void ToggleAllFolders();
     void editProjectSettings();
+    // "%s Online-Update...": closes the project, runs the updater, installs its files.
+    void RunOnlineUpdate();
 
     TProjectFilesForm *folderWindow() const { return m_folderWindow; }
     TEditFilesForm *editor() const;
