@@ -32,7 +32,7 @@ PY
 }
 
 start_server() { # folder -> port
-    "$py" "$root/tests/servers/pop3_server.py" --maildir "$1" < <(sleep 3600) > "$work/port" &
+    "$py" "$root/tests/servers/pop3_server.py" --maildir "$1" --lifetime 3600 < /dev/null > "$work/port" &
     pids+=($!)
     for _ in $(seq 300); do grep -q PORT "$work/port" 2>/dev/null && break; sleep 0.1; done
     sed -n 's/^PORT //p' "$work/port"

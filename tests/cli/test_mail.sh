@@ -5,7 +5,7 @@
 set -u
 bin=$1
 cli=$bin/velmara-cli
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 server_pid=
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -19,7 +19,7 @@ printf 'From: robot@engine.example\r\nTo: <info@example.com>\r\nSubject: Bitte b
 printf 'From: robot@engine.example\r\nTo: info@example.com\r\nSubject: mit Bild\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nContent-Type: text/plain\r\n\r\nHallo\r\n--B\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lGODlh\r\n--B--\r\n' > "$work/box/2.eml"
 
 python3 "$here/tests/servers/pop3_server.py" --maildir "$work/box" --state "$work/state" --log "$work/pop3.log" \
-    --password 'Pw-9f3a§x' < <(sleep 600) > "$work/port" &
+    --password 'Pw-9f3a§x' --lifetime 600 < /dev/null > "$work/port" &
 server_pid=$!
 for _ in $(seq 100); do grep -q PORT "$work/port" 2>/dev/null && break; sleep 0.2; done
 port=$(sed -n 's/^PORT //p' "$work/port")

@@ -4,11 +4,14 @@
 #include "core/Pop3TestServer.h"
 
 #include "engines/gui/SubmitResultPage.h"
+#include "projects/gui/ProjectFilesUnit.h"
 #include "services/gui/EMailClientDlg.h"
 #include "services/gui/PasswordDlg.h"
 #include "services/gui/SendErrorReportDlg.h"
 #include "shell/gui/EditFilesUnit.h"
 #include "shell/gui/MainUnit.h"
+
+#include "common/SettingsLocation.h"
 
 #include <QLabel>
 #include <QLineEdit>
