@@ -14,6 +14,7 @@ TPasswordDlg::TPasswordDlg(QWidget *parent) : QDialog(parent)
     auto *text = new QLabel(
         QStringLiteral("Zur Abholung der E-Mails ist Ihr Kennwort notwendig, bitte geben Sie es jetzt ein."), this);
     text->setWordWrap(true);
+    text->setMinimumWidth(360);
     PasswordEdit = new QLineEdit(this);
     PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
     PasswordEdit->setEchoMode(QLineEdit::Password);
@@ -35,7 +36,6 @@ TPasswordDlg::TPasswordDlg(QWidget *parent) : QDialog(parent)
     layout->addWidget(text);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(380);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

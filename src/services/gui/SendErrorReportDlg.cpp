@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryFile>
+#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -38,6 +39,8 @@ TSendErrorReportDlg::TSendErrorReportDlg(const TInternetSettings &settings, cons
     RichEdit->setObjectName(QStringLiteral("RichEdit"));
     RichEdit->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     RichEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Notes go below the prepared report.
+    RichEdit->moveCursor(QTextCursor::End);
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->hide();
