@@ -11,8 +11,9 @@ bin=${1:-$root/build/bin}
 count=${2:-2000}
 mb=${3:-200}
 work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+touch "$work/pids"
+# Servers start in command substitutions: their ids go through a file.
+trap 'while read -r p; do kill "$p" 2>/dev/null || true; done < "$work/pids"; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work
 mkdir -p "$XDG_CONFIG_HOME"
 py=$(command -v python3)
@@ -32,8 +33,8 @@ PY
 }
 
 start_server() { # folder -> port
-    "$py" "$root/tests/servers/pop3_server.py" --maildir "$1" --lifetime 3600 < /dev/null > "$work/port" &
-    pids+=($!)
+    "$py" "$root/tests/servers/pop3_server.py" --maildir "$1" --lifetime 3600 < /dev/null > "$work/port" 2> /dev/null &
+    echo $! >> "$work/pids"
     for _ in $(seq 300); do grep -q PORT "$work/port" 2>/dev/null && break; sleep 0.1; done
     sed -n 's/^PORT //p' "$work/port"
 }

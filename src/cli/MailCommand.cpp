@@ -12,9 +12,10 @@
 
 namespace {
 
-const char *const kUsage = "mail fetch --project P.vlp [--out DIR] [--delete|--keep] [--cacert PEM] [--verbose]\n"
-                           "  the password comes from VELMARA_POP3_PASSWORD; one JSON line per message,\n"
-                           "  the protocol (with --verbose also the server conversation) on stderr";
+const char *const kUsage
+    = "mail fetch --project P.vlp [--out DIR] [--delete|--keep] [--cacert PEM] [--verbose]\n"
+      "  the password comes from VELMARA_POP3_PASSWORD; one JSON line per message,\n"
+      "  the protocol (with --verbose also the server conversation) on stderr";
 
 int usage()
 {
@@ -74,7 +75,8 @@ int fetch(const QStringList &args)
     }
     const QByteArray password = qgetenv("VELMARA_POP3_PASSWORD");
     if (password.isEmpty()) {
-        cliErr(QStringLiteral("Ohne Kennwort kann Velmara Ihre E-Mails nicht abholen! (VELMARA_POP3_PASSWORD)"));
+        cliErr(
+            QStringLiteral("Ohne Kennwort kann Velmara Ihre E-Mails nicht abholen! (VELMARA_POP3_PASSWORD)"));
         return cliBadInput;
     }
 
@@ -120,6 +122,6 @@ int run(const QStringList &args)
     return usage();
 }
 
-const CliRegistrar registrar(CliCommand{QStringLiteral("mail"), QString::fromLatin1(kUsage), run});
+const CliRegistrar registrar(CliCommand { QStringLiteral("mail"), QString::fromLatin1(kUsage), run });
 
 } // namespace

@@ -44,14 +44,15 @@ QString field(const QString &text)
 QString TMailLine::headerListLine() const
 {
     const QString date = header.date.isValid()
-                             ? DateTimeUtils::formatDateTime(QStringLiteral("ddddd tt"), header.date.toLocalTime())
-                             : QString();
+        ? DateTimeUtils::formatDateTime(QStringLiteral("ddddd tt"), header.date.toLocalTime())
+        : QString();
     const QString line = QString::number(number) + QLatin1Char('\t') + field(header.to) + QLatin1Char('\t')
-                         + field(header.from) + QLatin1Char('\t') + field(header.subject) + QLatin1Char('\t') + date;
+        + field(header.from) + QLatin1Char('\t') + field(header.subject) + QLatin1Char('\t') + date;
     return stored ? line : QStringLiteral("~\t") + line;
 }
 
-QString TEMailRetrieval::outputFolder(const TBusinessServiceReportSettings &reportSettings, const QString &projectName)
+QString TEMailRetrieval::outputFolder(
+    const TBusinessServiceReportSettings &reportSettings, const QString &projectName)
 {
     return ReportFolder(reportSettings, projectName) + QStringLiteral("Mail/");
 }
@@ -65,7 +66,8 @@ QString TEMailRetrieval::baseName(const QString &recipients)
     static const QString removed = QStringLiteral("<>\\/*?:|\"");
     QString out;
     for (const QChar c : std::as_const(base)) {
-        if (removed.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+        if (removed.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f
+            || c.category() == QChar::Other_Control)
             continue;
         out += c;
     }
@@ -86,7 +88,7 @@ bool TEMailRetrieval::store(const QString &folder, const QString &rawTemp, TMail
     const QString textTemp = tempIn(folder, ".txt");
     if (textTemp.isEmpty())
         return false;
-    TempGuard textGuard{textTemp};
+    TempGuard textGuard { textTemp };
     QFile text(textTemp);
     if (!text.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
@@ -134,7 +136,8 @@ QList<TMailLine> TEMailRetrieval::run(const TMailRetrievalRequest &request, TMai
 
     if (!QDir().mkpath(folder)) {
         // Nothing could be stored: fetching would only fill the protocol.
-        observer.errorBox(QStringLiteral("Konnte Ausgabe-Ordner %1 nicht anlegen!").arg(QDir::toNativeSeparators(folder)));
+        observer.errorBox(
+            QStringLiteral("Konnte Ausgabe-Ordner %1 nicht anlegen!").arg(QDir::toNativeSeparators(folder)));
         finish(nullptr);
         return lines;
     }
@@ -148,8 +151,10 @@ QList<TMailLine> TEMailRetrieval::run(const TMailRetrievalRequest &request, TMai
     observer.protocol(QStringLiteral("Verbinde mit Server..."));
     QList<int> numbers;
     if (!client.list(&numbers)) {
-        observer.protocol(QStringLiteral("Verbindungsaufbau fehlgeschlagen, Fehler %1").arg(client.errorText()));
-        observer.errorBox(QStringLiteral("Fehler beim Herstellen der Verbindung.\r\rFehler: ") + client.errorText());
+        observer.protocol(
+            QStringLiteral("Verbindungsaufbau fehlgeschlagen, Fehler %1").arg(client.errorText()));
+        observer.errorBox(
+            QStringLiteral("Fehler beim Herstellen der Verbindung.\r\rFehler: ") + client.errorText());
         finish(&client);
         return lines;
     }
@@ -185,7 +190,7 @@ QList<TMailLine> TEMailRetrieval::run(const TMailRetrievalRequest &request, TMai
         TMailLine &line = lines[i];
         observer.protocol(QStringLiteral("Rufe Nachricht %1 ab...").arg(line.number));
         const QString rawTemp = tempIn(folder, ".eml");
-        TempGuard rawGuard{rawTemp};
+        TempGuard rawGuard { rawTemp };
         bool stored = false;
         if (!rawTemp.isEmpty()) {
             QFile raw(rawTemp);
@@ -205,8 +210,9 @@ QList<TMailLine> TEMailRetrieval::run(const TMailRetrievalRequest &request, TMai
                     observer.protocol(QStringLiteral("Speichere Nachricht %1...").arg(line.number));
                     stored = store(folder, rawTemp, &line);
                 } else if (!received) {
-                    observer.protocol(
-                        QStringLiteral("Fehler beim Abrufen der Nachricht %1: %2").arg(line.number).arg(client.errorText()));
+                    observer.protocol(QStringLiteral("Fehler beim Abrufen der Nachricht %1: %2")
+                                          .arg(line.number)
+                                          .arg(client.errorText()));
                     if (client.connectionLost()) {
                         // curl ends the session with any failure; another
                         // session must not see this one's numbers.
@@ -231,8 +237,9 @@ QList<TMailLine> TEMailRetrieval::run(const TMailRetrievalRequest &request, TMai
                 continue;
             observer.protocol(QStringLiteral("Lösche Nachricht %1...").arg(it->number));
             it->deleted = client.remove(it->number);
-            observer.protocol(it->deleted ? QStringLiteral("Nachricht %1 wurde gelöscht.").arg(it->number)
-                                          : QStringLiteral("Nachricht %1 konnte nicht gelöscht werden.").arg(it->number));
+            observer.protocol(it->deleted
+                    ? QStringLiteral("Nachricht %1 wurde gelöscht.").arg(it->number)
+                    : QStringLiteral("Nachricht %1 konnte nicht gelöscht werden.").arg(it->number));
             if (!it->deleted && client.connectionLost()) {
                 // After -ERR curl still ends with QUIT; a broken connection
                 // ends without, and the server forgets every mark.

@@ -16,8 +16,8 @@ public:
     virtual void protocol(const QString &line) = 0;
     virtual void errorBox(const QString &text) = 0;
     // curl's conversation with the server, every secret blanked.
-    virtual void trace(const QString &) {}
-    virtual void progress(int /*done*/, int /*total*/) {}
+    virtual void trace(const QString &) { }
+    virtual void progress(int /*done*/, int /*total*/) { }
 };
 
 // One message of the retrieval: its line of the header list and what became of it.
@@ -53,7 +53,8 @@ class TEMailRetrieval
 {
 public:
     // The project's report folder + "Mail/".
-    static QString outputFolder(const TBusinessServiceReportSettings &reportSettings, const QString &projectName);
+    static QString outputFolder(
+        const TBusinessServiceReportSettings &reportSettings, const QString &projectName);
 
     static QList<TMailLine> run(const TMailRetrievalRequest &request, TMailRetrievalObserver &observer);
 

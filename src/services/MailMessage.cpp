@@ -51,7 +51,7 @@ void parserWarning(gint64, GMimeParserWarning code, const gchar *, gpointer data
 }
 
 // Raw 8-bit header bytes: UTF-8 when they are valid UTF-8, else CP1252.
-const char *kFallbackCharsets[] = {"UTF-8", "windows-1252", nullptr};
+const char *kFallbackCharsets[] = { "UTF-8", "windows-1252", nullptr };
 
 GMimeParserOptions *newOptions(ParseState *state)
 {
@@ -115,14 +115,11 @@ MailMessage::THeader headerOf(GMimeMessage *message)
     return h;
 }
 
-bool isUtf8Name(const QByteArray &c)
-{
-    return c == "utf-8" || c == "utf8";
-}
+bool isUtf8Name(const QByteArray &c) { return c == "utf-8" || c == "utf8"; }
 bool isAsciiOrCp1252Name(const QByteArray &c)
 {
     return c.isEmpty() || c == "us-ascii" || c == "ascii" || c == "windows-1252" || c == "cp1252"
-           || c == "x-cp1252";
+        || c == "x-cp1252";
 }
 
 // Decodes one text part (transfer encoding, then charset) and hands it on as UTF-8.
@@ -221,7 +218,7 @@ MailMessage::TText process(GMimeStream *in, const Sink &sink)
     g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
     GMimeMessage *message = g_mime_parser_construct_message(parser, options);
     result.header = headerOf(message);
-    Walk walk{sink};
+    Walk walk { sink };
     if (message)
         walk.visit(g_mime_message_get_mime_part(message), 0);
     else
@@ -275,9 +272,10 @@ TText writeText(const QString &rawPath, int outFd)
 {
     const int fd = ::open(QFile::encodeName(rawPath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return TText{};
+        return TText {};
     GMimeStream *in = g_mime_stream_fs_new(fd); // owns fd
-    const TText result = process(in, [outFd](const char *data, size_t size) { return writeAll(outFd, data, size); });
+    const TText result
+        = process(in, [outFd](const char *data, size_t size) { return writeAll(outFd, data, size); });
     g_object_unref(in);
     return result;
 }

@@ -11,10 +11,10 @@ namespace MailMessage {
 
 struct THeader
 {
-    QString to;      // the recipients' addresses, joined by ", "
-    QString from;    // the sender's addresses, joined by ", "
+    QString to; // the recipients' addresses, joined by ", "
+    QString from; // the sender's addresses, joined by ", "
     QString subject; // decoded
-    QDateTime date;  // invalid when the mail has none
+    QDateTime date; // invalid when the mail has none
 };
 
 struct TText

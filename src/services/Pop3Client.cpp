@@ -52,16 +52,18 @@ int debugData(CURL *, curl_infotype type, char *data, size_t size, void *p)
 
 const QStringList &plainCommands()
 {
-    static const QStringList commands{QStringLiteral("CAPA"), QStringLiteral("STLS"), QStringLiteral("USER"),
-                                      QStringLiteral("STAT"), QStringLiteral("LIST"), QStringLiteral("UIDL"),
-                                      QStringLiteral("RETR"), QStringLiteral("TOP"),  QStringLiteral("DELE"),
-                                      QStringLiteral("NOOP"), QStringLiteral("RSET"), QStringLiteral("QUIT")};
+    static const QStringList commands { QStringLiteral("CAPA"), QStringLiteral("STLS"),
+        QStringLiteral("USER"), QStringLiteral("STAT"), QStringLiteral("LIST"), QStringLiteral("UIDL"),
+        QStringLiteral("RETR"), QStringLiteral("TOP"), QStringLiteral("DELE"), QStringLiteral("NOOP"),
+        QStringLiteral("RSET"), QStringLiteral("QUIT") };
     return commands;
 }
 
 } // namespace
 
-TPop3Client::TPop3Client(const TPop3Account &account, Trace trace) : m_account(account), m_trace(std::move(trace))
+TPop3Client::TPop3Client(const TPop3Account &account, Trace trace)
+    : m_account(account)
+    , m_trace(std::move(trace))
 {
     CurlSetup::globalInit();
     m_base = baseUrl(account).toUtf8();
@@ -72,7 +74,7 @@ TPop3Client::~TPop3Client() { quit(); }
 bool TPop3Client::secureOf(const TPop3Account &account)
 {
     return account.host.trimmed().startsWith(QLatin1String("pop3s://"), Qt::CaseInsensitive)
-           || portOf(account.port, false) == 995;
+        || portOf(account.port, false) == 995;
 }
 
 int TPop3Client::portOf(const QString &text, bool secure)
@@ -262,15 +264,9 @@ bool TPop3Client::retrieve(int n, const Sink &sink)
     return perform(QString::number(n), nullptr, false, &sink);
 }
 
-bool TPop3Client::remove(int n)
-{
-    return perform(QString::number(n), "DELE", true, nullptr);
-}
+bool TPop3Client::remove(int n) { return perform(QString::number(n), "DELE", true, nullptr); }
 
-bool TPop3Client::noop()
-{
-    return perform(QString(), "NOOP", true, nullptr);
-}
+bool TPop3Client::noop() { return perform(QString(), "NOOP", true, nullptr); }
 
 void TPop3Client::quit()
 {

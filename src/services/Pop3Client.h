@@ -16,7 +16,7 @@ struct TPop3Account
     QString port; // decimal text; anything else, or outside 1..65535, gives the default
     QString user;
     QString password;
-    QString caFile;    // extra trusted certificates (PEM); empty: the system's
+    QString caFile; // extra trusted certificates (PEM); empty: the system's
     long timeoutSeconds = 60;
 };
 

@@ -38,14 +38,15 @@ public:
         const QString key = folder + QStringLiteral("/key.pem");
         QProcess p;
         p.start(QStandardPaths::findExecutable(QStringLiteral("openssl")),
-                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                 QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                 QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"),
-                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+            { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+                QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"), key,
+                QStringLiteral("-out"), cert });
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return {};
-        return {cert, key};
+        return { cert, key };
     }
 
 private:
@@ -66,6 +67,7 @@ private:
             if (f.open(QIODevice::WriteOnly))
                 f.write(mails.at(i));
         }
-        return QStringList{QStringLiteral("--maildir"), box, QStringLiteral("--state"), stateFile()} + args;
+        return QStringList { QStringLiteral("--maildir"), box, QStringLiteral("--state"), stateFile() }
+        + args;
     }
 };

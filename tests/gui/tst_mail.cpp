@@ -35,7 +35,8 @@ class TestMail : public QObject
 
     static QByteArray mail(const QByteArray &to, const QByteArray &subject)
     {
-        return "From: robot@engine.example\r\nTo: " + to + "\r\nSubject: " + subject + "\r\n\r\nBitte bestaetigen.\r\n";
+        return "From: robot@engine.example\r\nTo: " + to + "\r\nSubject: " + subject
+            + "\r\n\r\nBitte bestaetigen.\r\n";
     }
 
     static void shoot(QWidget &w, const char *name)
@@ -92,8 +93,8 @@ private Q_SLOTS:
     void retrievalKeepsTheWindowAliveAndCannotBeClosed()
     {
         // Every answer is delayed, so the retrieval takes a while.
-        Pop3TestServer server({mail("info@example.com", "eins"), mail("info@example.com", "zwei")},
-                              {QStringLiteral("--delay"), QStringLiteral("0.15")});
+        Pop3TestServer server({ mail("info@example.com", "eins"), mail("info@example.com", "zwei") },
+            { QStringLiteral("--delay"), QStringLiteral("0.15") });
         QVERIFY(server.port() > 0);
         const QString out = m_dir.filePath(QStringLiteral("Report/Projekt/Mail"));
         TEMailClientDlg dlg(request(server, out));
@@ -119,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(protocol.contains(QStringLiteral("Es wurden 2 Nachrichten für den Empfang markiert.")));
         QVERIFY(protocol.contains(QStringLiteral("Nachricht 1 wurde gelöscht.")));
         QVERIFY(protocol.endsWith(QStringLiteral("Schließe Verbindung zum POP3-Server.")));
-        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Die Abholung der E-Mail wurde beendet!")});
+        QCOMPARE(boxTexts(), QStringList { QStringLiteral("Die Abholung der E-Mail wurde beendet!") });
         QCOMPARE(dlg.progressBar()->value(), 2);
         QVERIFY(QFile::exists(out + QStringLiteral("/example.com[0].txt")));
         QVERIFY(QFile::exists(out + QStringLiteral("/example.com[1].txt")));
@@ -154,7 +155,7 @@ private Q_SLOTS:
 
     void fetchMailCommand()
     {
-        Pop3TestServer server({mail("info@example.com", "eins")});
+        Pop3TestServer server({ mail("info@example.com", "eins") });
         QVERIFY(server.port() > 0);
         const QString path = makeLocalProject(m_dir, QStringLiteral("Postfach"));
         {
@@ -168,7 +169,8 @@ private Q_SLOTS:
             QVERIFY(TProject().SaveProject(record));
         }
         QSettings s = SettingsLocation::open();
-        s.setValue(QStringLiteral("Report Settings/ReportDirectory"), m_dir.filePath(QStringLiteral("Berichte")));
+        s.setValue(
+            QStringLiteral("Report Settings/ReportDirectory"), m_dir.filePath(QStringLiteral("Berichte")));
         s.sync();
 
         TMain main({});
@@ -182,7 +184,8 @@ private Q_SLOTS:
         // Without a password nothing is fetched.
         onNextModal<TPasswordDlg>([](TPasswordDlg *dlg) { dlg->reject(); });
         main.mnuFetchMail->trigger();
-        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Ohne Kennwort kann Velmara Ihre E-Mails nicht abholen!")});
+        QCOMPARE(boxTexts(),
+            QStringList { QStringLiteral("Ohne Kennwort kann Velmara Ihre E-Mails nicht abholen!") });
         QVERIFY(!server.log().contains(QStringLiteral("CONNECT")));
 
         resetMsgBoxes();
@@ -210,7 +213,8 @@ private Q_SLOTS:
         TInternetSettings settings;
         settings.Timeout = 10;
         settings.ErrorReportServer = http.url(QString());
-        const QString text = QStringLiteral("Fehlerreport der Suchmaschineneintragung\r\nSuchmaschine  : Alpha\r\n");
+        const QString text
+            = QStringLiteral("Fehlerreport der Suchmaschineneintragung\r\nSuchmaschine  : Alpha\r\n");
         TSendErrorReportDlg dlg(settings, QStringLiteral("ich@example.com"), text);
         QString opened;
         dlg.openFile = [&opened](const QString &path) {
@@ -225,7 +229,7 @@ private Q_SLOTS:
         QTest::keyClicks(dlg.textBox(), QStringLiteral("Meine Notiz"));
         shoot(dlg, "error-report.png");
 
-        msgBoxes().answers = {mrYes};
+        msgBoxes().answers = { mrYes };
         QSignalSpy done(&dlg, &TSendErrorReportDlg::postFinished);
         QTest::mouseClick(dlg.sendButton(), Qt::LeftButton);
         QVERIFY(dlg.posting());
@@ -275,15 +279,17 @@ private Q_SLOTS:
         QCOMPARE(dlg.textBox()->toPlainText(), before);
         QVERIFY(dlg.sendButton()->isEnabled() && dlg.cancelButton()->isEnabled());
         QVERIFY(!dlg.statusLabel()->isVisible());
-        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Konnte Fehlerreport nicht abschicken, da die Verbindung zur "
-                                                        "Velmara-Webseite nicht hergestellt werden konnte!")});
+        QCOMPARE(boxTexts(),
+            QStringList { QStringLiteral("Konnte Fehlerreport nicht abschicken, da die Verbindung zur "
+                                         "Velmara-Webseite nicht hergestellt werden konnte!") });
         QVERIFY(dlg.answerFile().isEmpty());
     }
 
     void errorReportButtonHint()
     {
         TSubmitResultPage page;
-        QCOMPARE(page.errorReportAction()->toolTip(), QStringLiteral("Fehlerreport an das Velmara-Team\nschicken"));
+        QCOMPARE(page.errorReportAction()->toolTip(),
+            QStringLiteral("Fehlerreport an das Velmara-Team\nschicken"));
     }
 };
 

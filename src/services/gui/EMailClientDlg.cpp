@@ -20,17 +20,22 @@ Q_LOGGING_CATEGORY(lcMail, "velmara.mail", QtWarningMsg)
 class TEMailClientDlg::Observer : public TMailRetrievalObserver
 {
 public:
-    explicit Observer(TEMailClientDlg *dlg) : m_dlg(dlg), m_showTrace(Diagnostics::enabled()) {}
+    explicit Observer(TEMailClientDlg *dlg)
+        : m_dlg(dlg)
+        , m_showTrace(Diagnostics::enabled())
+    {
+    }
 
     void protocol(const QString &line) override
     {
-        QMetaObject::invokeMethod(m_dlg, [d = m_dlg, line] { d->appendProtocol(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_dlg, [d = m_dlg, line] { d->appendProtocol(line); }, Qt::QueuedConnection);
     }
     void errorBox(const QString &text) override
     {
         // The worker waits for the box, so the protocol and the box stay in order.
-        QMetaObject::invokeMethod(m_dlg, [text] { WMsgBox(text, QString(), mkError, mbOK); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_dlg, [text] { WMsgBox(text, QString(), mkError, mbOK); }, Qt::BlockingQueuedConnection);
     }
     void trace(const QString &line) override
     {
@@ -55,7 +60,8 @@ private:
 };
 
 TEMailClientDlg::TEMailClientDlg(const TMailRetrievalRequest &request, QWidget *parent)
-    : QDialog(parent), m_request(request)
+    : QDialog(parent)
+    , m_request(request)
 {
     setObjectName(QStringLiteral("EMailClientDlg"));
     setWindowTitle(QStringLiteral("E-Mail-Client"));
@@ -107,7 +113,8 @@ void TEMailClientDlg::start()
     m_worker = std::thread([this, request] {
         Observer observer(this);
         const QList<TMailLine> lines = TEMailRetrieval::run(request, observer);
-        QMetaObject::invokeMethod(this, [this, lines] { done(lines); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, lines] { done(lines); }, Qt::QueuedConnection);
     });
 }
 

@@ -7,12 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPasswordDlg::TPasswordDlg(QWidget *parent) : QDialog(parent)
+TPasswordDlg::TPasswordDlg(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("PasswordDlg"));
     setWindowTitle(QStringLiteral("Kennworteingabe"));
     auto *text = new QLabel(
-        QStringLiteral("Zur Abholung der E-Mails ist Ihr Kennwort notwendig, bitte geben Sie es jetzt ein."), this);
+        QStringLiteral("Zur Abholung der E-Mails ist Ihr Kennwort notwendig, bitte geben Sie es jetzt ein."),
+        this);
     text->setWordWrap(true);
     text->setMinimumWidth(360);
     PasswordEdit = new QLineEdit(this);
@@ -30,7 +32,8 @@ TPasswordDlg::TPasswordDlg(QWidget *parent) : QDialog(parent)
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(PasswordEdit, &QLineEdit::textChanged, this, [this](const QString &t) { OKBtn->setEnabled(!t.isEmpty()); });
+    connect(PasswordEdit, &QLineEdit::textChanged, this,
+        [this](const QString &t) { OKBtn->setEnabled(!t.isEmpty()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(text);

@@ -17,21 +17,23 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TSendErrorReportDlg::TSendErrorReportDlg(const TInternetSettings &settings, const QString &email, const QString &text,
-                                         QWidget *parent)
-    : QDialog(parent), m_settings(settings)
+TSendErrorReportDlg::TSendErrorReportDlg(
+    const TInternetSettings &settings, const QString &email, const QString &text, QWidget *parent)
+    : QDialog(parent)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("SendErrorReportDlg"));
     setWindowTitle(QStringLiteral("Fehlerreport verschicken"));
     setSizeGripEnabled(true);
-    auto *intro = new QLabel(QStringLiteral("Unterstützen Sie uns bei der Wartung der %1 Suchmaschinendatenbank und "
-                                            "senden Sie uns diesen Fehlerreport zu. Natürlich können Sie noch eigene "
-                                            "Notizen hinzufügen.")
-                                 .arg(QLatin1String(kProductName)),
-                             this);
+    auto *intro
+        = new QLabel(QStringLiteral("Unterstützen Sie uns bei der Wartung der %1 Suchmaschinendatenbank und "
+                                    "senden Sie uns diesen Fehlerreport zu. Natürlich können Sie noch eigene "
+                                    "Notizen hinzufügen.")
+                         .arg(QLatin1String(kProductName)),
+            this);
     intro->setWordWrap(true);
-    auto *emailLabel
-        = new QLabel(QStringLiteral("Ihre E-Mail-Adresse (Falls wir Ihnen Informationen zusenden möchten):"), this);
+    auto *emailLabel = new QLabel(
+        QStringLiteral("Ihre E-Mail-Adresse (Falls wir Ihnen Informationen zusenden möchten):"), this);
     EMailEdit = new QLineEdit(email, this);
     EMailEdit->setObjectName(QStringLiteral("EMailEdit"));
     emailLabel->setBuddy(EMailEdit);
@@ -97,9 +99,11 @@ void TSendErrorReportDlg::send()
     m_worker = std::thread([this, email, text, settings = m_settings] {
         QByteArray answer;
         const bool ok = SendErrorReport::Post(settings, email, text, &answer, [this](const QString &status) {
-            QMetaObject::invokeMethod(this, [this, status] { setStatus(status); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, status] { setStatus(status); }, Qt::QueuedConnection);
         });
-        QMetaObject::invokeMethod(this, [this, ok, answer] { finished(ok, answer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, answer] { finished(ok, answer); }, Qt::QueuedConnection);
     });
 }
 
@@ -110,9 +114,10 @@ void TSendErrorReportDlg::finished(bool ok, const QByteArray &answer)
     bool close = false;
     if (ok) {
         StatusLabel->hide();
-        if (WMsgBox(QStringLiteral("Der Fehlerreport wurde abgeschickt.\r\rMöchten Sie das Ergebnis der Übermittlung "
-                                   "anschauen?"),
-                    QStringLiteral("Fehler"), mkQuestion, mbYesNo)
+        if (WMsgBox(QStringLiteral(
+                        "Der Fehlerreport wurde abgeschickt.\r\rMöchten Sie das Ergebnis der Übermittlung "
+                        "anschauen?"),
+                QStringLiteral("Fehler"), mkQuestion, mbYesNo)
             == mrYes) {
             // A new file of its own: never one that someone placed there.
             QTemporaryFile file(QDir::tempPath() + QStringLiteral("/htmXXXXXX.htm"));
@@ -122,21 +127,24 @@ void TSendErrorReportDlg::finished(bool ok, const QByteArray &answer)
             file.close();
             m_answerFile = file.fileName();
             if (written && openFile(file.fileName()))
-                WMsgBox(QStringLiteral("Löschen Sie die Datei %1 bitte manuell, sobald Sie diese betrachtet haben.")
+                WMsgBox(QStringLiteral(
+                            "Löschen Sie die Datei %1 bitte manuell, sobald Sie diese betrachtet haben.")
                             .arg(name),
-                        QString(), mkInformation, mbOK);
+                    QString(), mkInformation, mbOK);
             else
-                WMsgBox(QStringLiteral("Velmara konnte die Datei %1 nicht öffnen, da keine Anwendung mit diesem "
-                                       "Dateityp verknüpft ist oder nicht genügend Speicher zur Verfügung steht.")
-                            .arg(name),
-                        QString(), mkError, mbOK);
+                WMsgBox(
+                    QStringLiteral("Velmara konnte die Datei %1 nicht öffnen, da keine Anwendung mit diesem "
+                                   "Dateityp verknüpft ist oder nicht genügend Speicher zur Verfügung steht.")
+                        .arg(name),
+                    QString(), mkError, mbOK);
         }
         close = true;
     } else {
         setStatus(QStringLiteral("Fehler beim Herstellen der Verbindung!"));
-        WMsgBox(QStringLiteral("Konnte Fehlerreport nicht abschicken, da die Verbindung zur Velmara-Webseite nicht "
-                               "hergestellt werden konnte!"),
-                QString(), mkError, mbOK);
+        WMsgBox(QStringLiteral(
+                    "Konnte Fehlerreport nicht abschicken, da die Verbindung zur Velmara-Webseite nicht "
+                    "hergestellt werden konnte!"),
+            QString(), mkError, mbOK);
     }
     SendBtn->setEnabled(true);
     CancelBtn->setEnabled(true);

@@ -21,7 +21,7 @@ class TSendErrorReportDlg : public QDialog
 
 public:
     TSendErrorReportDlg(const TInternetSettings &settings, const QString &email, const QString &text,
-                        QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~TSendErrorReportDlg() override;
 
     QLineEdit *emailEdit() const { return EMailEdit; }

@@ -19,9 +19,10 @@ void fetchMail(QWidget *parent, const TProjectSettings &project, const TRegistry
 {
     const TPOP3Settings &pop3 = project.POP3;
     if (pop3.HostName.trimmed().isEmpty() || pop3.Port.trimmed().isEmpty() || pop3.Username.isEmpty()) {
-        WMsgBox(QStringLiteral("Entweder POP3-Server, POP3-Port oder Benutzername wurden nicht angegeben. Wählen Sie im "
-                               "Menü Bearbeiten Projekteinstellungen und vervollständigen Sie auf der Registerkarte "
-                               "\"E-Mail-Abholung\" die Angaben."));
+        WMsgBox(QStringLiteral(
+            "Entweder POP3-Server, POP3-Port oder Benutzername wurden nicht angegeben. Wählen Sie im "
+            "Menü Bearbeiten Projekteinstellungen und vervollständigen Sie auf der Registerkarte "
+            "\"E-Mail-Abholung\" die Angaben."));
         return;
     }
     const QString password = TPasswordDlg::ask(parent);
@@ -41,13 +42,14 @@ void fetchMail(QWidget *parent, const TProjectSettings &project, const TRegistry
     dlg.exec();
 }
 
-void sendErrorReport(QWidget *parent, TEditFilesForm &form, const TEnginesClass &engines,
-                     const TRegistrySettings &settings)
+void sendErrorReport(
+    QWidget *parent, TEditFilesForm &form, const TEnginesClass &engines, const TRegistrySettings &settings)
 {
     const QString blocks = SendErrorReport::FailureBlocks(*form.resultPage(), engines);
     if (blocks.isEmpty())
         return;
-    const QString text = SendErrorReport::ReportText(engines.DatabaseDate, TSystemInfo::FullVersionText(), blocks);
+    const QString text
+        = SendErrorReport::ReportText(engines.DatabaseDate, TSystemInfo::FullVersionText(), blocks);
     TSendErrorReportDlg dlg(settings.InternetSettings, fieldText(form.project()->EMail), text, parent);
     dlg.exec();
 }

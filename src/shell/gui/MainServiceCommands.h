@@ -16,7 +16,7 @@ void fetchMail(QWidget *parent, const TProjectSettings &project, const TRegistry
 
 // SendErrorReportBtn: the error report of the project window's last run;
 // nothing when no submission failed.
-void sendErrorReport(QWidget *parent, TEditFilesForm &form, const TEnginesClass &engines,
-                     const TRegistrySettings &settings);
+void sendErrorReport(
+    QWidget *parent, TEditFilesForm &form, const TEnginesClass &engines, const TRegistrySettings &settings);
 
 } // namespace MainServiceCommands
