@@ -54,6 +54,13 @@ echo "$out/source-editor.png"
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_indexnowpage" checkUploadGatherSubmit > /dev/null
 echo "$out/indexnow-page.png"
 
+# The mail retrieval's password prompt and protocol window, and the error report window.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_mail" \
+    passwordDialog retrievalKeepsTheWindowAliveAndCannotBeClosed errorReportPostsWithoutFreezing > /dev/null
+echo "$out/password-dialog.png"
+echo "$out/mail-client.png"
+echo "$out/error-report.png"
+
 # The installed program (cmake --install into a temporary folder), started the
 # way a desktop does it: from its menu entry, with a project file as argument.
 dest=$work/installed

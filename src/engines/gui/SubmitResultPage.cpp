@@ -1,5 +1,6 @@
 #include "engines/gui/SubmitResultPage.h"
 
+#include "common/TypeDef.h"
 #include "engines/EngineEntry.h"
 #include "engines/EngineSelection.h"
 #include "engines/gui/EngineImages.h"
@@ -62,7 +63,7 @@ TSubmitResultPage::TSubmitResultPage(QWidget *parent)
     m_runReport = add("ShowReportToolButton", Tool::RunReport, QString(),
         QStringLiteral("Report der automatischen Eintragung anzeigen"));
     m_errorReport = add("SendErrorReportBtn", Tool::ErrorReport, QString(),
-        QStringLiteral("Fehlerbericht über die Eintragung senden"));
+        QStringLiteral("Fehlerreport an das %1-Team\nschicken").arg(QLatin1String(kProductName)));
     m_cancel->setEnabled(false);
     m_engineReport->setEnabled(false);
     m_runReport->setEnabled(false);

@@ -37,6 +37,7 @@
 #include "scheduler/SchedulerClassUnit.h"
 #include "scheduler/gui/SchedulerFormUnit.h"
 #include "shell/gui/MainSchedulerHost.h"
+#include "shell/gui/MainServiceCommands.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -195,7 +196,7 @@ void TMain::createActions()
     mnuScheduler = make(QStringLiteral("Planer öffnen..."), "mnuScheduler", false);
     mnuOnlineUpdate = make(QStringLiteral("%1 Online-Update...").arg(product), "mnuOnlineUpdate");
     mnuFetchMail = make(QStringLiteral("E-Mail abholen..."), "mnuFetchMail");
-    mnuFetchMail->setVisible(false);
+    mnuFetchMail->setEnabled(false);
     mnuProgramOptions = make(QStringLiteral("Programmeinstellungen..."), "mnuProgramOptions");
     mnuInternetOptions = make(QStringLiteral("Interneteinstellungen..."), "mnuInternetOptions");
     mnuReportOptions = make(QStringLiteral("Reporteinstellungen..."), "mnuReportOptions");
@@ -245,6 +246,10 @@ void TMain::createActions()
                                     hasProject() ? fieldText(m_folderWindow->project()->ProjectName) : QString());
     });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuFetchMail, &QAction::triggered, this, [this]() {
+        if (hasProject())
+            MainServiceCommands::fetchMail(this, *m_folderWindow->project(), *Settings);
+    });
     connect(mnuShowToolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(mnuHelpContents, &QAction::triggered, this, [this]() { ShowHelp(HelpTopics::kContents); });
     connect(mnuShowAssistant, &QAction::triggered, this, &TMain::showStartAssistant);
@@ -461,6 +466,7 @@ void TMain::EnableProjectCommands(bool enabled)
     mnuSaveProject->setEnabled(enabled);
     mnuSaveProjectAs->setEnabled(enabled);
     mnuCloseProject->setEnabled(enabled);
+    mnuFetchMail->setEnabled(enabled);
     mnuFolderWindow->setEnabled(enabled);
     const bool treeEnabled = m_editor ? m_folderWindow->treeEnabled() : enabled;
     mnuShowAllFolders->setEnabled(mnuFolderWindow->isChecked() && treeEnabled);
@@ -817,6 +823,8 @@ void TMain::createEditor()
         return TProfilesDlg::execute(this, *m_folderWindow->project(), *Engines, resultEngines,
                                      [&form]() { form.profileApplied(); });
     });
+    m_editor->setErrorReportDialog(
+        [this](TEditFilesForm &form) { MainServiceCommands::sendErrorReport(this, form, *Engines, *Settings); });
 }
 
 TEditFilesForm *TMain::newProjectWindow(TProjectSettings *record)
