@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev qt6-webengine-dev
     libqscintilla2-qt6-dev libgumbo-dev libgmime-3.0-dev libzip-dev libsodium-dev libcurl4-openssl-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth imagemagick fonts-dejavu-core python3
-    python3-pyftpdlib ca-certificates curl zip unzip qt6-translations-l10n minify bc
+    python3-pyftpdlib ca-certificates openssl curl zip unzip qt6-translations-l10n minify bc
     desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin lintian dpkg-dev bash-completion
     dbus-daemon python3-dbusmock)
 missing=()
