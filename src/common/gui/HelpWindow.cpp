@@ -4,7 +4,9 @@
 #include "common/HelpTopics.h"
 #include "common/gui/GuiResources.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -47,16 +49,40 @@ HelpWindow *HelpWindow::instance()
     return g_window;
 }
 
-HelpWindow *HelpWindow::showTopic(int context)
+HelpWindow *HelpWindow::window()
 {
     GuiResources::init();
+    // A modal dialog blocks every window but its own: the help goes with it.
+    QWidget *owner = QApplication::activeModalWidget();
+    if (g_window && g_window->parentWidget() != owner) {
+        g_window->hide();
+        g_window->deleteLater();
+        g_window = nullptr;
+    }
     if (!g_window)
-        g_window = new HelpWindow();
-    g_window->open(context);
-    g_window->show();
-    g_window->raise();
-    g_window->activateWindow();
+        g_window = new HelpWindow(owner);
     return g_window;
+}
+
+HelpWindow *HelpWindow::showTopic(int context)
+{
+    HelpWindow *w = window();
+    w->open(context);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+HelpWindow *HelpWindow::showFile(const QString &path)
+{
+    HelpWindow *w = window();
+    w->m_browser->setSource(QUrl::fromLocalFile(path));
+    w->setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" – Velmara"));
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
 }
 
 void HelpWindow::closeAll()
@@ -67,6 +93,7 @@ void HelpWindow::closeAll()
 
 void HelpWindow::open(int context)
 {
+    setWindowTitle(QStringLiteral("Velmara Hilfe"));
     m_browser->setSource(QUrl(HelpTopics::urlFor(context)));
 }
 
