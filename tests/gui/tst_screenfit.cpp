@@ -34,9 +34,6 @@ private:
     {
         const QRect avail = ScreenFit::availableGeometry(dlg);
         const QString name = QLatin1String(dlg->metaObject()->className());
-        if (qEnvironmentVariableIsSet("SCREENFIT_DEBUG"))
-            for (QWidget *w : dlg->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-                qWarning() << w->metaObject()->className() << w->objectName() << w->minimumSizeHint() << w->minimumSize() << w->isVisible();
         if (!avail.contains(dlg->frameGeometry()))
             return name + QStringLiteral(" lies outside the screen: %1,%2 %3x%4 (least %5x%6)")
                               .arg(dlg->frameGeometry().x()).arg(dlg->frameGeometry().y())

@@ -265,8 +265,9 @@ void fit(QDialog *dialog)
         wrapInScrollArea(dialog);
         // Lists of long entries are no longer as wide as their longest one.
         for (QComboBox *box : dialog->findChildren<QComboBox *>()) {
-            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            box->setMinimumContentsLength(std::min(box->minimumContentsLength() > 0 ? box->minimumContentsLength() : 16, 16));
+            const int narrow = box->fontMetrics().horizontalAdvance(QLatin1Char('X')) * 16 + 40;
+            if (box->minimumWidth() == 0 && box->minimumSizeHint().width() > narrow)
+                box->setMinimumWidth(narrow);
         }
         dialog->layout()->activate();
         // As large as the contents want, as far as the screen allows.
