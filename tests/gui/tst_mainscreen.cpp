@@ -168,7 +168,7 @@ private Q_SLOTS:
         editor->StartSubmit();
         QTRY_VERIFY_WITH_TIMEOUT(!editor->runActive(), 60000);
 
-        onNextModal<QDialog>([](QDialog *dlg) { dlg->accept(); }); // the report type: HTML
+        GuiTestSupport::onNextModal<QDialog>([](QDialog *dlg) { dlg->accept(); }); // the report type: HTML
         main.mnuShowReport->trigger();
         HelpWindow *viewer = HelpWindow::instance();
         QVERIFY(viewer && viewer->isVisible());
