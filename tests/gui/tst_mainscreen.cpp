@@ -174,8 +174,9 @@ private Q_SLOTS:
         QVERIFY(viewer && viewer->isVisible());
         QCOMPARE(viewer->currentPage(), QStringLiteral("report.htm"));
         const QString shown = viewer->findChild<QTextBrowser *>()->toPlainText();
-        const QString reason = QStringLiteral("Proxy antwortet nicht (127.0.0.1:%1)").arg(closedPort);
-        QVERIFY2(shown.contains(reason), qPrintable(shown));
+        // The page is CP1252: the dash between status and reason comes through.
+        const QString reason = QStringLiteral("Not Found – Proxy antwortet nicht (127.0.0.1:%1)").arg(closedPort);
+        QVERIFY2(shown.simplified().contains(reason), qPrintable(shown));
         const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             viewer->resize(900, 640);

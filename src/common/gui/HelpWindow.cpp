@@ -1,11 +1,14 @@
 #include "common/gui/HelpWindow.h"
 
+#include "common/Cp1252.h"
 #include "common/Tools.h"
+#include "common/Utf8.h"
 #include "common/HelpTopics.h"
 #include "common/gui/GuiResources.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -14,7 +17,30 @@
 
 namespace {
 QPointer<HelpWindow> g_window;
-}
+
+// Local pages (reports) are written in CP1252 unless they are UTF-8: read
+// them as such, not as Latin-1.
+class PageBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (type == QTextDocument::HtmlResource && name.isLocalFile()) {
+            QFile file(name.toLocalFile());
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.read(16 * 1024 * 1024);
+                const bool utf8 = bytes.startsWith("\xEF\xBB\xBF")
+                                  || (Utf8::isValid(bytes) && bytes.toLower().contains("charset=utf-8"));
+                return utf8 ? QString::fromUtf8(bytes) : Cp1252::toUnicode(bytes);
+            }
+        }
+        return QTextBrowser::loadResource(type, name);
+    }
+};
+
+} // namespace
 
 HelpWindow::HelpWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -25,7 +51,7 @@ HelpWindow::HelpWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
-    m_browser = new QTextBrowser(this);
+    m_browser = new PageBrowser(this);
     m_browser->setOpenLinks(true);
     m_browser->setOpenExternalLinks(false);
     bar->addAction(QStringLiteral("Zurück"), m_browser, &QTextBrowser::backward);
