@@ -142,6 +142,9 @@ private Q_SLOTS:
         }
         TMain main({});
         main.show();
+        // The main window itself, in its designed size as far as the screen allows.
+        QTRY_VERIFY2(ScreenFit::availableGeometry(&main).contains(main.frameGeometry()),
+                     qPrintable(QStringLiteral("main window %1x%2").arg(main.width()).arg(main.height())));
         for (const QString &name : commands) {
             auto *action = main.findChild<QAction *>(name);
             QVERIFY2(action && action->isEnabled(), qPrintable(name));
