@@ -229,8 +229,8 @@ private Q_SLOTS:
     void toolBarFollowsTheWidth()
     {
         TMain main({});
-        main.resize(1600, 700);
         main.show();
+        main.resize(1600, 700);
         QToolBar *bar = main.mainToolBar();
         QTRY_COMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(main.mnuNewProject));
