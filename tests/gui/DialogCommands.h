@@ -16,10 +16,10 @@ struct TDialogCommand
 inline const QList<TDialogCommand> &dialogCommands()
 {
     static const QList<TDialogCommand> list = {
-        {"new project", "mnuNewProject", "TNewProjectDlg", "projekt.html"},
-        {"program options", "mnuProgramOptions", "TProgramOptionsDlg", "programmeinstellungen.html"},
-        {"internet options", "mnuInternetOptions", "TInternetOptionsDlg", "interneteinstellungen.html"},
-        {"report settings", "mnuReportOptions", "TReportSettingsDlg", "report.html"},
+        { "new project", "mnuNewProject", "TNewProjectDlg", "projekt.html" },
+        { "program options", "mnuProgramOptions", "TProgramOptionsDlg", "programmeinstellungen.html" },
+        { "internet options", "mnuInternetOptions", "TInternetOptionsDlg", "interneteinstellungen.html" },
+        { "report settings", "mnuReportOptions", "TReportSettingsDlg", "report.html" },
     };
     return list;
 }

@@ -176,8 +176,8 @@ private Q_SLOTS:
         main.show();
         expectWorksOrSaysWhy(main);
         // Without a project the project commands wait for one.
-        for (QAction *a : {main.mnuConfigureMetaTags, main.mnuProjectSettings, main.mnuStartSubmit,
-                           main.mnuManualSubmit, main.mnuVelnav, main.mnuSaveProject, main.mnuCloseProject}) {
+        for (QAction *a : { main.mnuConfigureMetaTags, main.mnuProjectSettings, main.mnuStartSubmit,
+                 main.mnuManualSubmit, main.mnuVelnav, main.mnuSaveProject, main.mnuCloseProject }) {
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
             QCOMPARE(a->toolTip(), QStringLiteral("Erst ein Projekt öffnen"));
         }
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(main.OpenProjectFile(path, false));
         QTRY_VERIFY(!main.folderWindow()->busy());
         expectWorksOrSaysWhy(main);
-        for (QAction *a : {main.mnuConfigureMetaTags, main.mnuProjectSettings, main.mnuStartSubmit})
+        for (QAction *a : { main.mnuConfigureMetaTags, main.mnuProjectSettings, main.mnuStartSubmit })
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QCOMPARE(main.mnuStartSubmit->toolTip(), QStringLiteral("Automatische Eintragung durchführen"));
         // The browser commands work when something opens the browser, and say so otherwise.
@@ -268,7 +268,8 @@ private Q_SLOTS:
         QVERIFY(WebBrowser::openLocalPage(page));
         QVERIFY(HelpWindow::instance() && HelpWindow::instance()->isVisible());
         QCOMPARE(HelpWindow::instance()->currentPage(), QStringLiteral("report.htm"));
-        QVERIFY(HelpWindow::instance()->findChild<QTextBrowser *>()->toPlainText().contains(QStringLiteral("Alpha")));
+        QVERIFY(HelpWindow::instance()->findChild<QTextBrowser *>()->toPlainText().contains(
+            QStringLiteral("Alpha")));
         // Nothing shows a Word file without the desktop.
         QVERIFY(!WebBrowser::openLocalPage(dir.filePath(QStringLiteral("missing.docx"))));
         WebBrowser::setOpener(previous);

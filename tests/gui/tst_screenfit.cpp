@@ -35,15 +35,19 @@ private:
         const QRect avail = ScreenFit::availableGeometry(dlg);
         const QString name = QLatin1String(dlg->metaObject()->className());
         if (!avail.contains(dlg->frameGeometry()))
-            return name + QStringLiteral(" lies outside the screen: %1,%2 %3x%4 (least %5x%6)")
-                              .arg(dlg->frameGeometry().x()).arg(dlg->frameGeometry().y())
-                              .arg(dlg->frameGeometry().width()).arg(dlg->frameGeometry().height())
-                              .arg(dlg->minimumSizeHint().width()).arg(dlg->minimumSizeHint().height());
+            return name
+                + QStringLiteral(" lies outside the screen: %1,%2 %3x%4 (least %5x%6)")
+                      .arg(dlg->frameGeometry().x())
+                      .arg(dlg->frameGeometry().y())
+                      .arg(dlg->frameGeometry().width())
+                      .arg(dlg->frameGeometry().height())
+                      .arg(dlg->minimumSizeHint().width())
+                      .arg(dlg->minimumSizeHint().height());
         int buttons = 0;
         for (QAbstractButton *b : dlg->findChildren<QAbstractButton *>()) {
             const QString text = b->text().remove(QLatin1Char('&'));
-            static const QStringList closing = {QStringLiteral("OK"), QStringLiteral("Abbrechen"),
-                                                QStringLiteral("Schließen")};
+            static const QStringList closing
+                = { QStringLiteral("OK"), QStringLiteral("Abbrechen"), QStringLiteral("Schließen") };
             if (!b->isVisible() || !closing.contains(text))
                 continue;
             ++buttons;
@@ -93,23 +97,26 @@ private Q_SLOTS:
         QFETCH(int, height);
         QFETCH(QString, scale);
         QTemporaryDir dir;
-        const QJsonObject screen{{QStringLiteral("name"), QStringLiteral("Test")}, {QStringLiteral("x"), 0},
-                                 {QStringLiteral("y"), 0}, {QStringLiteral("width"), width},
-                                 {QStringLiteral("height"), height}, {QStringLiteral("logicalDpi"), 96},
-                                 {QStringLiteral("logicalBaseDpi"), 96}, {QStringLiteral("dpr"), 1}};
+        const QJsonObject screen { { QStringLiteral("name"), QStringLiteral("Test") },
+            { QStringLiteral("x"), 0 }, { QStringLiteral("y"), 0 }, { QStringLiteral("width"), width },
+            { QStringLiteral("height"), height }, { QStringLiteral("logicalDpi"), 96 },
+            { QStringLiteral("logicalBaseDpi"), 96 }, { QStringLiteral("dpr"), 1 } };
         QFile config(dir.filePath(QStringLiteral("screen.json")));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), QJsonArray{screen}}}).toJson());
+        config.write(
+            QJsonDocument(QJsonObject { { QStringLiteral("screens"), QJsonArray { screen } } }).toJson());
         config.close();
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+        env.insert(
+            QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
         env.insert(QStringLiteral("VELMARA_SCREENFIT_CHILD"), QStringLiteral("%1x%2").arg(width).arg(height));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("dialogsFit"), QStringLiteral("projectWindowFits")});
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("dialogsFit"), QStringLiteral("projectWindowFits") });
         QVERIFY(child.waitForFinished(300000));
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitCode() == 0, output.constData());
@@ -121,8 +128,9 @@ private Q_SLOTS:
         if (!inChild())
             QSKIP("runs on the screens the parent starts");
         ScreenFit::install();
-        const QSize pixels = QSize(qEnvironmentVariable("VELMARA_SCREENFIT_CHILD").section(QLatin1Char('x'), 0, 0).toInt(),
-                                   qEnvironmentVariable("VELMARA_SCREENFIT_CHILD").section(QLatin1Char('x'), 1, 1).toInt());
+        const QSize pixels
+            = QSize(qEnvironmentVariable("VELMARA_SCREENFIT_CHILD").section(QLatin1Char('x'), 0, 0).toInt(),
+                qEnvironmentVariable("VELMARA_SCREENFIT_CHILD").section(QLatin1Char('x'), 1, 1).toInt());
         const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), (QSizeF(pixels) / scale).toSize());
 
@@ -144,7 +152,7 @@ private Q_SLOTS:
         main.show();
         // The main window itself, in its designed size as far as the screen allows.
         QTRY_VERIFY2(ScreenFit::availableGeometry(&main).contains(main.frameGeometry()),
-                     qPrintable(QStringLiteral("main window %1x%2").arg(main.width()).arg(main.height())));
+            qPrintable(QStringLiteral("main window %1x%2").arg(main.width()).arg(main.height())));
         for (const QString &name : commands) {
             auto *action = main.findChild<QAction *>(name);
             QVERIFY2(action && action->isEnabled(), qPrintable(name));

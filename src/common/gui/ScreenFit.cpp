@@ -46,7 +46,8 @@ bool holdsButtons(QLayoutItem *item)
 // A row with a button that ends the dialog: it stays in sight.
 bool holdsClosingButton(QLayoutItem *item)
 {
-    static const QStringList closing = {QStringLiteral("OK"), QStringLiteral("Abbrechen"), QStringLiteral("Schließen")};
+    static const QStringList closing
+        = { QStringLiteral("OK"), QStringLiteral("Abbrechen"), QStringLiteral("Schließen") };
     if (QWidget *w = item->widget()) {
         if (qobject_cast<QDialogButtonBox *>(w))
             return true;
@@ -96,7 +97,7 @@ void moveGridItems(QGridLayout *from, QGridLayout *to)
     };
     QList<Placed> items;
     for (int i = 0; i < from->count(); ++i) {
-        Placed p{from->itemAt(i), 0, 0, 1, 1};
+        Placed p { from->itemAt(i), 0, 0, 1, 1 };
         from->getItemPosition(i, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
         items << p;
     }
@@ -170,7 +171,7 @@ void wrapInScrollArea(QDialog *dialog)
             }
         }
         const bool buttonsLast = count - (kept + 1) > 1
-                                 && (holdsButtons(box->itemAt(count - 1)) || holdsClosingButton(box->itemAt(count - 1)));
+            && (holdsButtons(box->itemAt(count - 1)) || holdsClosingButton(box->itemAt(count - 1)));
         moveBoxItems(box, 0, std::max(kept, 0), inner);
         const int first = kept >= 0 ? 1 : 0;
         moveBoxItems(box, first, box->count() - first - (buttonsLast ? 1 : 0), inner);
@@ -283,8 +284,10 @@ void fit(QDialog *dialog)
     // Wholly on the screen.
     QRect frame = dialog->frameGeometry();
     if (!avail.contains(frame)) {
-        const int x = std::clamp(frame.x(), avail.left(), std::max(avail.left(), avail.right() - frame.width()));
-        const int y = std::clamp(frame.y(), avail.top(), std::max(avail.top(), avail.bottom() - frame.height()));
+        const int x
+            = std::clamp(frame.x(), avail.left(), std::max(avail.left(), avail.right() - frame.width()));
+        const int y
+            = std::clamp(frame.y(), avail.top(), std::max(avail.top(), avail.bottom() - frame.height()));
         dialog->move(x, y);
     }
 }

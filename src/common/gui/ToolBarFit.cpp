@@ -49,7 +49,8 @@ private:
             m_bar->setToolButtonStyle(current);
         }
         const int room = m_bar->window()->width();
-        const Qt::ToolButtonStyle wanted = room >= m_besideWidth ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+        const Qt::ToolButtonStyle wanted
+            = room >= m_besideWidth ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
         if (m_bar->toolButtonStyle() != wanted)
             m_bar->setToolButtonStyle(wanted);
         m_choosing = false;
@@ -64,9 +65,6 @@ private:
 
 namespace ToolBarFit {
 
-void follow(QToolBar *bar)
-{
-    new Follower(bar);
-}
+void follow(QToolBar *bar) { new Follower(bar); }
 
 } // namespace ToolBarFit

@@ -15,26 +15,20 @@ WebBrowser::TOpener &opener()
     return instance;
 }
 
-bool openUrl(const QUrl &url)
-{
-    return opener() ? opener()(url) : QDesktopServices::openUrl(url);
-}
+bool openUrl(const QUrl &url) { return opener() ? opener()(url) : QDesktopServices::openUrl(url); }
 
 } // namespace
 
 namespace WebBrowser {
 
-QString noBrowserText()
-{
-    return QStringLiteral("Kein Web-Browser installiert");
-}
+QString noBrowserText() { return QStringLiteral("Kein Web-Browser installiert"); }
 
 bool openWebPage(const QString &url)
 {
     if (Tools::isWebUrl(url) && openUrl(QUrl(url)))
         return true;
     WMsgBox(noBrowserText() + QStringLiteral(": ") + url + QStringLiteral(" kann nicht geöffnet werden."),
-            QStringLiteral("Velmara"), mkError, mbOK);
+        QStringLiteral("Velmara"), mkError, mbOK);
     return false;
 }
 
@@ -46,7 +40,7 @@ bool openLocalPage(const QString &path)
     if (openUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
         return true;
     // Pages and plain text are shown by the help viewer.
-    static const QStringList shown = {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("txt")};
+    static const QStringList shown = { QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("txt") };
     if (!shown.contains(info.suffix().toLower()))
         return false;
     HelpWindow::showFile(info.absoluteFilePath());

@@ -51,7 +51,7 @@ bool TCommandAction::hasHandler() const
         const int inMenu = probe.listenerCount();
         QToolBar bar;
         bar.addAction(&probe);
-        return Shown{inMenu, probe.listenerCount() - inMenu};
+        return Shown { inMenu, probe.listenerCount() - inMenu };
     }();
     int own = 0;
     for (QObject *o : associatedObjects()) {

@@ -10,7 +10,7 @@ class TCommandAction : public QAction
 
 public:
     static const QString &needsProjectText(); // "Erst ein Projekt öffnen"
-    static const QString &notYetText();       // "Noch nicht verfügbar"
+    static const QString &notYetText(); // "Noch nicht verfügbar"
 
     TCommandAction(const QString &text, QObject *parent);
 
