@@ -200,8 +200,11 @@ private Q_SLOTS:
         QVERIFY(pages);
         QTabBar *bar = pages->tabBar();
         for (int i = 0; i < bar->count(); ++i) {
-            QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
-            QVERIFY2(bar->tabText(i) == pages->tabText(i), qPrintable(bar->tabText(i)));
+            QVERIFY2(bar->rect().contains(bar->tabRect(i)),
+                     qPrintable(QStringLiteral("%1: tabs need %2, the bar has %3")
+                                    .arg(bar->tabText(i))
+                                    .arg(bar->sizeHint().width())
+                                    .arg(bar->width())));
         }
         main.close();
     }

@@ -57,6 +57,8 @@
 #include <QStatusBar>
 #include <QSysInfo>
 #include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
@@ -1184,8 +1186,13 @@ void TMain::ToggleFolderWindow(bool byUser)
             addDockWidget(Qt::LeftDockWidgetArea, m_folderWindow);
         mnuFolderWindow->setChecked(true);
         mnuShowAllFolders->setEnabled(m_folderWindow->treeEnabled());
-        // A third of the client width, as the panel gets when it receives its first window.
-        resizeDocks({m_folderWindow}, {width() / 3}, Qt::Horizontal);
+        // A third of the client width, as the panel gets when it receives its first window,
+        // as far as the project window keeps room for all its page tabs (a fifth at least).
+        int dockWidth = width() / 3;
+        if (m_editor)
+            dockWidth = std::max(std::min(dockWidth, width() - m_editor->pages()->tabBar()->sizeHint().width() - 16),
+                                 std::max(width() / 5, m_folderWindow->minimumSizeHint().width()));
+        resizeDocks({m_folderWindow}, {dockWidth}, Qt::Horizontal);
         m_folderWindow->show();
     } else {
         mnuFolderWindow->setChecked(false);
