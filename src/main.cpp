@@ -6,6 +6,9 @@
 #include "shell/gui/ProjectHandOff.h"
 #include "common/gui/MsgBoxPresenter.h"
 #include "common/gui/QtTranslations.h"
+#include "common/gui/ScreenFit.h"
+#include "common/gui/WebBrowser.h"
+#include "engines/SubmitReport.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -30,6 +33,10 @@ int main(int argc, char *argv[])
     if (QLocale::system().name() == QLatin1String("C"))
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QtTranslations::installGerman();
+    // Reports open in the browser, or in the help viewer when there is none.
+    setViewerOpener(&WebBrowser::openLocalPage);
+    // Dialogs taller than a small screen scroll, with their buttons in sight.
+    ScreenFit::install();
     MsgBoxPresenter::install();
 
     const QString projectFile = StartArguments::projectFile(QCoreApplication::arguments());

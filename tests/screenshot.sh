@@ -15,19 +15,20 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-shoot() { # name settle-seconds [conf]
-    local name=$1 wait=$2
+shoot() { # name settle-seconds [conf]; SCREEN and SCALE choose the display
+    local name=$1 wait=$2 screen=${SCREEN:-1280x900} scale=${SCALE:-1}
     rm -rf "$work/home"; mkdir -p "$work/home/config/Velmara" "$work/home/run"; chmod 700 "$work/home/run"
     [ -n "${3:-}" ] && printf '%s\n' "$3" > "$work/home/config/Velmara/1.0.conf"
     cat > "$work/run.sh" <<RUN
 export XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_RUNTIME_DIR=$work/home/run
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/velmara-screenshot DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velmara-screenshot
+export QT_SCALE_FACTOR=$scale
 "$bin/velmara" & pid=\$!
 sleep $wait
 import -window root "$out/$name.png"
 kill \$pid; wait \$pid 2>/dev/null || true
 RUN
-    xvfb-run -a -s "-screen 0 1280x900x24" bash "$work/run.sh"
+    xvfb-run -a -s "-screen 0 ${screen}x24" bash "$work/run.sh"
     echo "$out/$name.png"
 }
 
@@ -37,8 +38,22 @@ FirstHelp=0
 FirstAssistentVisible=0
 LastUpdate=$(( $(date +%s) / 86400 + 25569 )).0"
 
+# A small screen, and a large one at scale factor 2: the main window fits both.
+returning="[Options]
+FirstHelp=0
+FirstAssistentVisible=0
+LastUpdate=$(( $(date +%s) / 86400 + 25569 )).0"
+SCREEN=1024x768 shoot main-window-1024x768 3 "$returning"
+SCREEN=1280x800 SCALE=2 shoot main-window-scale2 3 "$returning"
+
+# Qt's file dialog in German, and the report of a run through a refusing proxy.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_german" qtDialogsSpeakGerman > /dev/null
+echo "$out/file-dialog.png"
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_mainscreen" reportOfARefusingProxy > /dev/null
+echo "$out/refusing-proxy-report.png"
+
 # The main window with an open project after a finished run against a local server.
-QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_mainscreen" > /dev/null
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_mainscreen" projectAfterARun > /dev/null
 echo "$out/project-after-run.png"
 
 # The tool windows with content: the link checker after a scan of the fixture

@@ -1,6 +1,7 @@
 #include "common/WebPageFetch.h"
 
 #include "common/CurlSetup.h"
+#include "common/OptionsRules.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -83,6 +84,14 @@ TFetchResult fetch(const QString &url, const TInternetSettings &settings)
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     result.status = status;
+    if (OptionsRules::effectiveUserProxy(settings.UserProxy, settings.ProxyServer)) {
+        long connectCode = 0;
+        curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        const bool proxyFailed = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_PROXY
+                                 || connectCode >= 300 || (code == CURLE_OK && (status == 502 || status == 504));
+        if (proxyFailed)
+            result.failedProxy = QStringLiteral("%1:%2").arg(settings.ProxyServer).arg(settings.ProxyPort);
+    }
     if (code != CURLE_OK) {
         result.error = sink.tooLarge ? QStringLiteral("page larger than %1 bytes").arg(kMaxPageBytes)
                                      : QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));

@@ -20,6 +20,9 @@ struct TFetchResult
     long status = 0;    // the last HTTP status, 0 when no answer came
     QByteArray body;    // the page, when ok
     QString error;      // why it failed, for the log
+    // The proxy ("host:port") when the failure lay with it: no connection to
+    // it, or its refusal of the tunnel or gateway.
+    QString failedProxy;
 };
 
 // The browser identification of page imports.

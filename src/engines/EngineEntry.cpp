@@ -43,6 +43,13 @@ QString listText(int index)
     return QString::fromUtf8(kKinds[index].list);
 }
 
+QString engineText(const TEngineEntry &entry)
+{
+    if (entry.RequestTemplate.contains(QLatin1String("<INDEXNOWKEY>")))
+        return QStringLiteral("IndexNow");
+    return listText(entry.SpecialType);
+}
+
 QString treeText(int index)
 {
     if (index < 0 || index >= kCount)

@@ -64,4 +64,7 @@ namespace SpecialKinds {
 inline constexpr int kCount = 20;
 QString listText(int index);
 QString treeText(int index);
+// The kind the lists show for an engine: "IndexNow" for an engine that is
+// told with the site's IndexNow key, else the list text of its SpecialType.
+QString engineText(const TEngineEntry &entry);
 } // namespace SpecialKinds

@@ -97,7 +97,7 @@ QString categoryText(const TEngineEntry &entry)
     return chooseCategoryText();
 }
 
-QString specialText(const TEngineEntry &entry) { return SpecialKinds::listText(entry.SpecialType); }
+QString specialText(const TEngineEntry &entry) { return SpecialKinds::engineText(entry); }
 
 QString lastSubmissionText(TDateTime lastSubmission)
 {

@@ -210,6 +210,12 @@ QString connectFailedText(const QString &url)
     return QStringLiteral("Konnte Verbindung zu ") + url + QStringLiteral(" nicht herstellen!");
 }
 
+QString proxyFailedText(const QString &url, const QString &proxy)
+{
+    return QStringLiteral("Konnte ") + url + QStringLiteral(" nicht laden: der Proxy ") + proxy
+           + QStringLiteral(" antwortet nicht oder verweigert die Verbindung!");
+}
+
 namespace {
 
 QString esc(const QString &text)

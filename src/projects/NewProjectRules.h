@@ -91,6 +91,8 @@ TPageInfo readPageInfo(const QByteArray &file);
 QString cannotOpenFileText();
 QString replaceUrlsQuestion();
 QString connectFailedText(const QString &url);
+// The fetch failed at the proxy: the message names the proxy, not the site.
+QString proxyFailedText(const QString &url, const QString &proxy);
 
 // ---- Printing ----
 

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -632,6 +635,36 @@ TEST(EngineKinds, ListAndTreeTexts)
     EXPECT_EQ(SpecialKinds::treeText(19), QStringLiteral("Spider"));
     EXPECT_EQ(SpecialKinds::listText(20), QStringLiteral("keine"));
     EXPECT_EQ(SpecialKinds::treeText(20), QString());
+}
+
+// The lists name an IndexNow engine by what it is, whatever kind byte it carries.
+TEST(EngineKinds, IndexNowEnginesShowAsIndexNow)
+{
+    TEngineEntry e;
+    e.SpecialType = 19;
+    e.RequestTemplate = QStringLiteral("https://api.indexnow.org/indexnow?url=<URL>&key=<INDEXNOWKEY>");
+    EXPECT_EQ(SpecialKinds::engineText(e), QStringLiteral("IndexNow"));
+    e.RequestTemplate = QStringLiteral("https://spider.example/add?url=<URL>");
+    EXPECT_EQ(SpecialKinds::engineText(e), QStringLiteral("Spider-SM"));
+}
+
+// The shipped database: every business directory offers its categories.
+TEST(ShippedDatabase, DirectoriesHaveCategories)
+{
+    QFile file(QStringLiteral(VELMARA_SOURCE_DIR "/data/engines.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray engines = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("engines")).toArray();
+    ASSERT_FALSE(engines.isEmpty());
+    int directories = 0;
+    for (const QJsonValue &v : engines) {
+        const QJsonObject e = v.toObject();
+        if (e.value(QStringLiteral("SpecialType")).toInt() != 2)
+            continue;
+        ++directories;
+        EXPECT_GE(e.value(QStringLiteral("Categories")).toArray().size(), 10)
+            << e.value(QStringLiteral("Name")).toString().toStdString();
+    }
+    EXPECT_GE(directories, 10);
 }
 
 TEST_F(Engines, ResetStateLoadsOnDemandAndClearsProjectState)

@@ -1,3 +1,4 @@
+#include "DialogCommands.h"
 #include "GuiTestSupport.h"
 
 #include "common/DateTimeUtils.h"
@@ -73,10 +74,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("helpPage");
-        QTest::addRow("new project") << "mnuNewProject" << "TNewProjectDlg" << "projekt.html";
-        QTest::addRow("program options") << "mnuProgramOptions" << "TProgramOptionsDlg" << "programmeinstellungen.html";
-        QTest::addRow("internet options") << "mnuInternetOptions" << "TInternetOptionsDlg" << "interneteinstellungen.html";
-        QTest::addRow("report settings") << "mnuReportOptions" << "TReportSettingsDlg" << "report.html";
+        for (const TDialogCommand &c : dialogCommands())
+            QTest::addRow("%s", c.row) << QString::fromLatin1(c.command) << QString::fromLatin1(c.dialog)
+                                       << QString::fromLatin1(c.helpPage);
     }
 
     void commandsOpenTheirDialogs()

@@ -385,9 +385,9 @@ private Q_SLOTS:
         QVERIFY(page.contains("<strong>Alpha</strong>") && page.contains("<strong>Gamma</strong>"));
         QVERIFY(page.contains("Statistik der Eintragung"));
 
-        // As text, where the user saves it.
+        // As text, where the user saves it; a name typed without extension gets ".txt".
         const QString textFile = m_reports.path() + QStringLiteral("/lauf.txt");
-        m_form->askTextReportFile = [textFile] { return textFile; };
+        m_form->askTextReportFile = [this] { return m_reports.path() + QStringLiteral("/lauf"); };
         onNextModal<TReportTypeDlg>([](TReportTypeDlg *dlg) {
             dlg->button(TReportTypeDlg::Text)->setChecked(true);
             dlg->accept();
@@ -405,19 +405,24 @@ private Q_SLOTS:
         QCOMPARE(m_opened.last(), folder + QStringLiteral("report.docx"));
         QVERIFY(QFileInfo(folder + QStringLiteral("report.docx")).size() > 0);
 
-        // One engine's report: the selected line, without statistics.
+        // One engine's report: a double click opens the selected engine's page of the whole report.
         QToolButton *one = results()->button("ShowResultsToolBtn");
         QVERIFY(!one->isEnabled());
         TEngineListItem *gamma = lineNamed(results()->list(), QStringLiteral("Gamma"));
-        QTest::mouseClick(
-            results()->list()->viewport(), Qt::LeftButton, {}, cellPoint(results()->list(), gamma, 1));
+        const QPoint cell = cellPoint(results()->list(), gamma, 1);
+        QTest::mouseClick(results()->list()->viewport(), Qt::LeftButton, {}, cell);
         QVERIFY(one->isEnabled());
         m_opened.clear();
-        QTest::mouseClick(one, Qt::LeftButton);
-        QCOMPARE(m_opened, QStringList { folder + QStringLiteral("report.htm") });
-        const QByteArray single = readFile(folder + QStringLiteral("report.htm"));
-        QVERIFY(single.contains("<strong>Gamma</strong>") && !single.contains("<strong>Alpha</strong>"));
-        QVERIFY(!single.contains("Statistik der Eintragung"));
+        QTest::mouseDClick(results()->list()->viewport(), Qt::LeftButton, {}, cell);
+        QCOMPARE(m_opened.size(), 1);
+        const QString answerPage = m_opened.first();
+        QVERIFY2(QRegularExpression(QStringLiteral("/\\d+\\.htm$")).match(answerPage).hasMatch(), qPrintable(answerPage));
+        const QByteArray whole = readFile(folder + QStringLiteral("report.htm"));
+        QVERIFY(whole.contains("<strong>Gamma</strong>") && whole.contains("<strong>Alpha</strong>"));
+        // The page opened is the one the report links to beside Gamma.
+        const int at = whole.indexOf("<strong>Gamma</strong>");
+        const QByteArray link = QFileInfo(answerPage).fileName().toLatin1();
+        QVERIFY(whole.indexOf(link, at) > at);
     }
 
     void unattendedRun()

@@ -41,6 +41,11 @@ private Q_SLOTS:
         QVERIFY2(fileTexts.contains(QStringLiteral("Suchen in:")), qPrintable(fileTexts.join(QLatin1Char('|'))));
         QVERIFY2(fileTexts.contains(QStringLiteral("Datei&name:")), qPrintable(fileTexts.join(QLatin1Char('|'))));
         QVERIFY(fileTexts.contains(QStringLiteral("Abbrechen")));
+        const QString shots = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QTest::qWait(200);
+            QVERIFY(files.grab().save(shots + QStringLiteral("/file-dialog.png")));
+        }
         files.close();
 
         QInputDialog input;

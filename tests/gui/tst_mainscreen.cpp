@@ -1,7 +1,10 @@
 #include "EnginePagesSupport.h"
 #include "core/HttpTestServer.h"
 
+#include "common/gui/HelpWindow.h"
+#include "common/gui/WebBrowser.h"
 #include "engines/SoundPlayer.h"
+#include "engines/SubmitReport.h"
 #include "engines/gui/SubmitResultPage.h"
 #include "shell/gui/EditFilesUnit.h"
 #include "projects/ProjectClass.h"
@@ -13,7 +16,9 @@
 #include <QToolBar>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 using namespace EnginePagesSupport;
@@ -102,6 +107,85 @@ private Q_SLOTS:
             QTest::qWait(200);
             QVERIFY(main.grab().save(dir + QStringLiteral("/project-after-run.png")));
         }
+        editor->dropChangeMarks();
+        main.close();
+    }
+
+    // A run through a proxy that refuses: the report, shown in the help viewer
+    // for want of a browser, gives the German reason beside the status.
+    void reportOfARefusingProxy()
+    {
+        quint16 closedPort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closedPort = probe.serverPort();
+        }
+        QTemporaryDir data;
+        QVERIFY(writeDatabase(data.path(),
+                              {
+                                  {QStringLiteral("Katalog"), 0, 0, 0, {QStringLiteral("Computer [c]")}, false,
+                                   QStringLiteral("Webkatalog."), QStringLiteral("http://katalog.example/add?url=<URL>")},
+                                  {QStringLiteral("Spider"), 19, 0, 99, {}, false, QStringLiteral("Suchmaschine."),
+                                   QStringLiteral("http://spider.example/add?url=<URL>")},
+                              },
+                              QStringLiteral("12152026")));
+        settleSettings(data.path());
+        TProjectSettings record;
+        TProject::clearRecord(record);
+        setFieldText(record.ProjectName, QStringLiteral("Bäckerei Müller"));
+        QDir().mkpath(data.filePath(QStringLiteral("site")));
+        setFieldText(record.WebFolder, data.filePath(QStringLiteral("site")));
+        TProjectURL entry;
+        setFieldText(entry.URL, QStringLiteral("http://baeckerei-mueller.example/"));
+        record.URLs.append(entry);
+        const QString path = data.filePath(QStringLiteral("Baeckerei.vlp"));
+        record.setProjectFilePath(path);
+        QVERIFY(TProject().SaveProject(record));
+
+        SoundPlayer::setHook([](const QString &) {});
+        const TViewerOpener previousViewer = setViewerOpener(&WebBrowser::openLocalPage);
+        const WebBrowser::TOpener previousBrowser = WebBrowser::setOpener([](const QUrl &) { return false; });
+        TMain main({});
+        main.Settings->InternetSettings.Timeout = 20;
+        main.Settings->InternetSettings.UserProxy = true;
+        main.Settings->InternetSettings.ProxyServer = QStringLiteral("127.0.0.1");
+        main.Settings->InternetSettings.ProxyPort = closedPort;
+        main.Settings->ReportSettings.ReportDirectory = data.filePath(QStringLiteral("reports"));
+        main.resize(1100, 720);
+        main.show();
+        QVERIFY(main.OpenProjectFile(path, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!main.folderWindow()->busy(), 10000);
+        TEditFilesForm *editor = main.editor();
+        for (const char *name : {"Katalog", "Spider"}) {
+            TEngineEntry *e = main.Engines->AutoEntry(main.Engines->IndexOfAuto(QLatin1String(name)));
+            QVERIFY(e);
+            e->Selected = true;
+            e->CategoryIndex = 0;
+        }
+        editor->refreshLists();
+        editor->pages()->setCurrentWidget(editor->resultPage());
+        editor->StartSubmit();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->runActive(), 60000);
+
+        GuiTestSupport::onNextModal<QDialog>([](QDialog *dlg) { dlg->accept(); }); // the report type: HTML
+        main.mnuShowReport->trigger();
+        HelpWindow *viewer = HelpWindow::instance();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(viewer->currentPage(), QStringLiteral("report.htm"));
+        const QString shown = viewer->findChild<QTextBrowser *>()->toPlainText();
+        // The page is CP1252: the dash between status and reason comes through.
+        const QString reason = QStringLiteral("Not Found – Proxy antwortet nicht (127.0.0.1:%1)").arg(closedPort);
+        QVERIFY2(shown.simplified().contains(reason), qPrintable(shown));
+        const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            viewer->resize(900, 640);
+            QTest::qWait(200);
+            QVERIFY(viewer->grab().save(dir + QStringLiteral("/refusing-proxy-report.png")));
+        }
+        HelpWindow::closeAll();
+        WebBrowser::setOpener(previousBrowser);
+        setViewerOpener(previousViewer);
         editor->dropChangeMarks();
         main.close();
     }

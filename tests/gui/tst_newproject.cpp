@@ -133,7 +133,7 @@ private Q_SLOTS:
             {msg("Name des Projekts"), 0, [&] { return dlg.nameEdit(); }, fillText(dlg.nameEdit())},
             {msg("Ihre E-Mail-Adresse"), 0, [&] { return dlg.emailEdit(); },
              [&] { dlg.emailEdit()->setText(QStringLiteral("a@b.de")); }},
-            {QStringLiteral("Bitte füllen Sie diese Angabe noch aus!"), 1, [&] { return dlg.urlBox(); },
+            {msg("URLs"), 1, [&] { return dlg.urlBox(); },
              [&] { dlg.addUrl(QStringLiteral("http://www.example.de"), QStringLiteral("index.htm")); }},
             {msg("Titel der Webseite (ca. 80 Zeichen)"), 1, [&] { return dlg.titleEdit(); }, fillText(dlg.titleEdit())},
             {msg("Schlüsselworte (durch Kommata trennen)"), 1, [&] { return dlg.keywordsEdit(); },
@@ -160,6 +160,21 @@ private Q_SLOTS:
             {msg("Sprache des Webangebots"), 2, [&] { return dlg.spracheBox(); },
              [&] { dlg.spracheBox()->setEditText(QStringLiteral("x")); }},
         };
+        // Every field the check stops at is marked beside its label; others are not.
+        const auto labelOf = [&dlg](QWidget *control) -> QLabel * {
+            for (QLabel *l : dlg.findChildren<QLabel *>())
+                if (l->buddy() == control)
+                    return l;
+            return nullptr;
+        };
+        QList<QWidget *> marked;
+        for (const Step &step : steps) {
+            QLabel *label = labelOf(step.control());
+            QVERIFY2(label && label->text().endsWith(QLatin1String(" *")), qPrintable(step.message));
+            marked << step.control();
+        }
+        for (QLabel *l : dlg.findChildren<QLabel *>())
+            QVERIFY2(!l->text().endsWith(QLatin1String(" *")) || marked.contains(l->buddy()), qPrintable(l->text()));
         for (const Step &step : steps) {
             resetMsgBoxes();
             dlg.okButton()->click();
@@ -245,10 +260,19 @@ private Q_SLOTS:
             dlg.emailEdit()->setText(QString::fromLatin1(a.address));
             dlg.commentEdit()->setFocus();
             QTRY_VERIFY(dlg.commentEdit()->hasFocus());
-            QCOMPARE(boxTexts(),
-                     a.warns ? QStringList{"Die angegebene E-Mail-Adresse ist nicht korrekt, Sie sollten diese korrekt angeben"}
-                             : QStringList());
+            // Named beside the field, not in a box.
+            QVERIFY(boxTexts().isEmpty());
+            QCOMPARE(dlg.emailError()->isVisible(), a.warns);
+            QCOMPARE(dlg.emailError()->text(),
+                     QStringLiteral("Die angegebene E-Mail-Adresse ist nicht korrekt, Sie sollten diese korrekt angeben"));
         }
+        // Typing again takes the warning away.
+        dlg.emailEdit()->setFocus();
+        dlg.emailEdit()->setText(QStringLiteral("x@"));
+        dlg.commentEdit()->setFocus();
+        QTRY_VERIFY(dlg.emailError()->isVisible());
+        QTest::keyClick(dlg.emailEdit(), Qt::Key_A);
+        QVERIFY(!dlg.emailError()->isVisible());
 
         // Keywords without commas: the warning, and the focus goes back.
         dlg.pages()->setCurrentIndex(1);
@@ -521,6 +545,16 @@ private Q_SLOTS:
             QCOMPARE(msgBoxes().shown.first().caption, QStringLiteral("Velmara"));
             QCOMPARE(dlg.titleEdit()->text(), QStringLiteral("Testseite (sitzung=1)"));
         }
+        // Through a proxy that refuses, the message names the proxy, not the site.
+        settings.InternetSettings.UserProxy = true;
+        settings.InternetSettings.ProxyServer = QStringLiteral("127.0.0.1");
+        settings.InternetSettings.ProxyPort = 1;
+        resetMsgBoxes();
+        const QString site = server.url(QStringLiteral("/cookie"));
+        QVERIFY(!dlg.importFromWeb(site));
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Konnte ") + site
+                                         + QStringLiteral(" nicht laden: der Proxy 127.0.0.1:1 antwortet nicht oder "
+                                                          "verweigert die Verbindung!")});
         QVERIFY(dlg.isEnabled());
     }
 

@@ -13,7 +13,11 @@ class HelpWindow : public QWidget
 
 public:
     // Opens (or raises) the help window at the topic of a context number.
+    // Asked for from a modal dialog, the window belongs to that dialog so
+    // that it can be used while the dialog stays open.
     static HelpWindow *showTopic(int context);
+    // Shows a local page or text file (a report when no browser is there).
+    static HelpWindow *showFile(const QString &path);
     static HelpWindow *instance();
     static void closeAll();
 
@@ -22,6 +26,7 @@ public:
 
 private:
     explicit HelpWindow(QWidget *parent = nullptr);
+    static HelpWindow *window();
     void open(int context);
 
     QTextBrowser *m_browser = nullptr;

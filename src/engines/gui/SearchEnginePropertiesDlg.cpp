@@ -58,7 +58,7 @@ TSearchEnginePropertiesDlg::TSearchEnginePropertiesDlg(
         value("CategoryCount", QString::number(engine.Categories.size())));
     form->addRow(QStringLiteral("Letzte Eintragung:"), value("LastSubmitDate", last));
     form->addRow(QStringLiteral("Spezialsuchmaschine:"),
-        value("SpecialEngine", SpecialKinds::listText(engine.SpecialType)));
+        value("SpecialEngine", SpecialKinds::engineText(engine)));
     form->addRow(
         QStringLiteral("%1 DB vom:").arg(QStringLiteral("Velmara")), value("VelmaraDBDate", databaseDate));
 

@@ -107,8 +107,12 @@ TNewProjectDlg::TNewProjectDlg(TRegistrySettings &settings, QWidget *parent)
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_help);
 
+    auto *legend = new QLabel(QStringLiteral("* Pflichtangabe"), this);
+    legend->setObjectName(QStringLiteral("RequiredLegend"));
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
+    layout->addWidget(legend);
     layout->addLayout(buttons);
 
     // Return in any field moves on instead of closing.
@@ -123,7 +127,26 @@ TNewProjectDlg::TNewProjectDlg(TRegistrySettings &settings, QWidget *parent)
     updateFolderChoice();
     updateUrlButtons();
     updateCounters();
+    markRequiredFields();
+    connect(m_commercial, &QRadioButton::toggled, this, &TNewProjectDlg::markRequiredFields);
     m_pages->setCurrentIndex(pgProject);
+}
+
+void TNewProjectDlg::markRequiredFields()
+{
+    QList<QWidget *> required;
+    for (const auto &r : requiredFields())
+        required << r.first;
+    for (QLabel *label : findChildren<QLabel *>()) {
+        QWidget *field = label->buddy();
+        if (!field)
+            continue;
+        QString text = label->text();
+        if (text.endsWith(QLatin1String(" *")))
+            text.chop(2);
+        label->setText(required.contains(field) ? text + QStringLiteral(" *") : text);
+        field->setAccessibleDescription(required.contains(field) ? QStringLiteral("Pflichtangabe") : QString());
+    }
 }
 
 TNewProjectDlg::~TNewProjectDlg() = default;
@@ -152,6 +175,14 @@ QWidget *TNewProjectDlg::buildProjectPage()
     form->addRow(QStringLiteral("Name des Projekts:"), m_name);
     form->addRow(QStringLiteral("Kommentar:"), m_comment);
     form->addRow(QStringLiteral("Ihre E-Mail-Adresse:"), m_email);
+    // A wrong address is named beside the field when it is left.
+    m_emailError = new QLabel(NewProjectRules::emailWarningText(), page);
+    m_emailError->setObjectName(QStringLiteral("EMailError"));
+    m_emailError->setWordWrap(true);
+    m_emailError->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_emailError->hide();
+    form->addRow(QString(), m_emailError);
+    connect(m_email, &QLineEdit::textEdited, m_emailError, &QWidget::hide);
     layout->addLayout(form);
 
     auto *typeGroup = new QGroupBox(QStringLiteral("Typ des Webangebots"), page);
@@ -196,8 +227,10 @@ QWidget *TNewProjectDlg::buildWebsitePage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
 
-    layout->addWidget(new QLabel(QStringLiteral("URLs (maximal %1):").arg(kMaxProjectUrls), page));
+    auto *urlLabel = new QLabel(QStringLiteral("URLs (maximal %1):").arg(kMaxProjectUrls), page);
+    layout->addWidget(urlLabel);
     m_urlBox = new QComboBox(page);
+    urlLabel->setBuddy(m_urlBox);
     m_urlBox->setObjectName(QStringLiteral("URLsCB"));
     m_addUrl = new QPushButton(QStringLiteral("URL hinzufügen"), page);
     m_removeUrl = new QPushButton(QStringLiteral("URL entfernen"), page);
@@ -214,7 +247,9 @@ QWidget *TNewProjectDlg::buildWebsitePage()
     connect(m_changeUrl, &QPushButton::clicked, this, &TNewProjectDlg::askChangeUrl);
 
     auto addCounted = [&](const QString &label, QWidget *field, QLabel **counter) {
-        layout->addWidget(new QLabel(label, page));
+        auto *caption = new QLabel(label, page);
+        caption->setBuddy(field);
+        layout->addWidget(caption);
         layout->addWidget(field);
         if (counter) {
             *counter = new QLabel(counterText(0), page);
@@ -510,20 +545,13 @@ void TNewProjectDlg::copyTo(TProjectSettings &p) const
 // ---------------------------------------------------------------------------
 // Checks
 
-bool TNewProjectDlg::checkFields()
+QList<QPair<QWidget *, NewProjectRules::TRequiredField>> TNewProjectDlg::requiredFields() const
 {
     using NewProjectRules::TRequiredField;
-    struct Required
-    {
-        QWidget *control;
-        TRequiredField field;
-    };
-    const bool commercial = m_commercial->isChecked();
-    QList<Required> required = {
+    QList<QPair<QWidget *, TRequiredField>> required = {
         {m_name, {QStringLiteral("Name des Projekts:"), pgProject, !m_name->text().isEmpty()}},
         {m_email, {QStringLiteral("Ihre E-Mail-Adresse:"), pgProject, !m_email->text().isEmpty()}},
-        // The URL list has no label of its own.
-        {m_urlBox, {QString(), pgWebsite, !m_urls.isEmpty()}},
+        {m_urlBox, {QStringLiteral("URLs:"), pgWebsite, !m_urls.isEmpty()}},
         {m_title, {QStringLiteral("Titel der Webseite (ca. 80 Zeichen):"), pgWebsite, !m_title->text().isEmpty()}},
         {m_keywords,
          {QStringLiteral("Schlüsselworte (durch Kommata trennen):"), pgWebsite, !m_keywords->text().isEmpty()}},
@@ -533,6 +561,7 @@ bool TNewProjectDlg::checkFields()
          {QStringLiteral("Beschreibung der Webseite (ca. 200 Zeichen Fließtext):"), pgWebsite,
           !m_description->toPlainText().isEmpty()}},
     };
+    const bool commercial = m_commercial->isChecked();
     auto personal = [&](const QString &name, const QString &label) {
         QLineEdit *edit = personalField(name);
         required.append({edit, {label, pgPersonal, !edit->text().isEmpty()}});
@@ -548,6 +577,20 @@ bool TNewProjectDlg::checkFields()
         personal(QString::fromLatin1(f.name), QString::fromUtf8(f.label));
     required.append({m_sprache, {QStringLiteral("Sprache des Webangebots:"), pgPersonal,
                                  !m_sprache->currentText().isEmpty()}});
+    return required;
+}
+
+bool TNewProjectDlg::checkFields()
+{
+    using NewProjectRules::TRequiredField;
+    struct Required
+    {
+        QWidget *control;
+        TRequiredField field;
+    };
+    QList<Required> required;
+    for (const auto &r : requiredFields())
+        required.append({r.first, r.second});
 
     QList<TRequiredField> fields;
     for (const Required &r : required)
@@ -604,11 +647,7 @@ void TNewProjectDlg::focusMoved(QWidget *from, QWidget *to)
 
 void TNewProjectDlg::checkEmail()
 {
-    if (NewProjectRules::isValidEmail(m_email->text()))
-        return;
-    m_checking = true;
-    WMsgBox(NewProjectRules::emailWarningText(), QString(), mkError, mbOK);
-    m_checking = false;
+    m_emailError->setVisible(!NewProjectRules::isValidEmail(m_email->text()));
 }
 
 void TNewProjectDlg::checkKeywords()
@@ -850,7 +889,9 @@ bool TNewProjectDlg::importFromWeb(const QString &url)
     setEnabled(true);
     QApplication::restoreOverrideCursor();
     if (!result.ok) {
-        WMsgBox(NewProjectRules::connectFailedText(url), QStringLiteral("Velmara"), mkError, mbOK);
+        WMsgBox(result.failedProxy.isEmpty() ? NewProjectRules::connectFailedText(url)
+                                             : NewProjectRules::proxyFailedText(url, result.failedProxy),
+                QStringLiteral("Velmara"), mkError, mbOK);
         return false;
     }
     const NewProjectRules::TPageInfo info = NewProjectRules::readPageInfo(result.body);

@@ -4,6 +4,8 @@
 #include "projects/ProjectSettings.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 
 #include <functional>
 #include <memory>
@@ -78,6 +80,8 @@ public:
     QLineEdit *nameEdit() const { return m_name; }
     QLineEdit *commentEdit() const { return m_comment; }
     QLineEdit *emailEdit() const { return m_email; }
+    // The wrong address named beside the field.
+    QLabel *emailError() const { return m_emailError; }
     QRadioButton *privateButton() const { return m_private; }
     QRadioButton *commercialButton() const { return m_commercial; }
     QRadioButton *localButton() const { return m_local; }
@@ -128,6 +132,10 @@ private:
 
     void focusMoved(QWidget *from, QWidget *to);
     void checkEmail();
+    // The fields that must be filled, with their labels, in the order they are checked.
+    QList<QPair<QWidget *, NewProjectRules::TRequiredField>> requiredFields() const;
+    // "*" after the label of every required field.
+    void markRequiredFields();
     void checkKeywords();
     void updateFolderChoice();
     void updateUrlButtons();
@@ -153,6 +161,7 @@ private:
     QLineEdit *m_name = nullptr;
     QLineEdit *m_comment = nullptr;
     QLineEdit *m_email = nullptr;
+    QLabel *m_emailError = nullptr;
     QRadioButton *m_private = nullptr;
     QRadioButton *m_commercial = nullptr;
     QRadioButton *m_local = nullptr;

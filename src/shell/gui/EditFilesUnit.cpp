@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
@@ -349,9 +350,12 @@ void TEditFilesForm::ShowReport()
         break;
     }
     case TReportTypeDlg::Text: {
-        const QString path = askTextReportFile ? askTextReportFile() : QString();
+        QString path = askTextReportFile ? askTextReportFile() : QString();
         if (path.isEmpty())
             return;
+        // A name typed without extension becomes a text file.
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".txt");
         if (WriteTextReport(path, report, urlCount, settings, start, finish))
             OpenForViewing(path);
         else
@@ -374,12 +378,21 @@ void TEditFilesForm::ShowEngineReport()
     TEngineEntry *engine = m_resultPage->selectedEngine();
     if (!engine)
         return;
+    // The whole report is written as "Report anzeigen" writes it; the engine's own page opens.
     int urlCount = 0;
-    const TReport report = CollectReport(*m_resultPage, m_context.engines, &urlCount, engine->Name);
-    const QString path
-        = WriteHtmlReport(projectName(), report, urlCount, m_context.settings.ReportSettings, 0, 0);
-    if (!path.isEmpty())
-        OpenForViewing(path);
+    const TReport report = CollectReport(*m_resultPage, m_context.engines, &urlCount);
+    const QString path = WriteHtmlReport(
+        projectName(), report, urlCount, m_context.settings.ReportSettings, m_run->StartTime, m_run->FinishTime);
+    if (path.isEmpty())
+        return;
+    QString page = path;
+    for (qsizetype n = 0; n < report.size(); ++n) {
+        if (report.at(n).EngineName == engine->Name) {
+            page = QFileInfo(path).dir().filePath(QString::number(n) + QStringLiteral(".htm"));
+            break;
+        }
+    }
+    OpenForViewing(page);
 }
 
 void TEditFilesForm::setProfilesDialog(std::function<bool(TEditFilesForm &form)> dialog)

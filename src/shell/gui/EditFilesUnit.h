@@ -4,6 +4,7 @@
 #include "projects/ProjectSettings.h"
 
 #include <QList>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -56,6 +57,11 @@ public:
     ~TEditFilesForm() override;
 
     TProjectSettings *project() const { return m_project; }
+    // Whether anyone opens the browser the manual commands ask for.
+    bool browserConnected() const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(&TEditFilesForm::browserRequested));
+    }
 
     // Change marks; every change updates the main window's command states.
     bool projectChanged() const { return m_projectChanged; }

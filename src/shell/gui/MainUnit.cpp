@@ -7,6 +7,7 @@
 #include "common/gui/StyleDataModuleUnit.h"
 #include "engines/Engines.h"
 #include "metatags/MetaTagsClassUnit.h"
+#include "shell/gui/CommandAction.h"
 #include "shell/gui/EditFilesUnit.h"
 #include "engines/ProjectEngineState.h"
 #include "linkcheck/gui/LinkCheckerDlgUnit.h"
@@ -20,8 +21,11 @@
 #include "services/IndexNowSubmitter.h"
 #include "common/HelpTopics.h"
 #include "common/RegistrySettingsUnit.h"
+#include "common/gui/DialogSupport.h"
 #include "common/gui/GuiResources.h"
 #include "common/gui/HelpWindow.h"
+#include "common/gui/ToolBarFit.h"
+#include "common/gui/WebBrowser.h"
 #include "shell/gui/RePosApp.h"
 #include "shell/gui/StartWindow.h"
 #include "shell/gui/WelcomeDlg.h"
@@ -54,6 +58,9 @@
 #include <QStatusBar>
 #include <QSysInfo>
 #include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QStyle>
 #include <QToolBar>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
@@ -65,6 +72,15 @@ const QString kReady = QStringLiteral("Bereit.");
 QIcon programIcon()
 {
     return QIcon(QStringLiteral(":/gui/velmara.png"));
+}
+
+// "&1 caption" … "&9 caption", then "&A caption" …: a key for every entry of a list menu.
+QString numberedCaption(int index, const QString &caption)
+{
+    static const QString keys = QStringLiteral("123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    QString text = caption;
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return index < keys.size() ? QStringLiteral("&%1 %2").arg(keys.at(index)).arg(text) : text;
 }
 
 } // namespace
@@ -165,45 +181,44 @@ void TMain::createActions()
 {
     const QString product = QLatin1String(kProductName);
     const auto make = [this](const QString &text, const char *name, bool enabled = true) {
-        auto *a = new QAction(text, this);
+        auto *a = new TCommandAction(text, this);
         a->setObjectName(QLatin1String(name));
         a->setEnabled(enabled);
         return a;
     };
     // Commands whose windows come with their own units start disabled; each
     // unit enables and connects its command when it is built in.
-    mnuNewProject = make(QStringLiteral("Neues Projekt..."), "mnuNewProject");
-    mnuOpenProject = make(QStringLiteral("Projekt öffnen..."), "mnuOpenProject");
-    mnuSaveProject = make(QStringLiteral("Projekt speichern"), "mnuSaveProject", false);
-    mnuSaveProject->setShortcut(QKeySequence::Save);
-    mnuSaveProjectAs = make(QStringLiteral("Projekt speichern unter..."), "mnuSaveProjectAs", false);
-    mnuCloseProject = make(QStringLiteral("Projekt schließen"), "mnuCloseProject", false);
-    mnuSaveHtmlFiles = make(QStringLiteral("Geänderte HTML-Dateien speichern"), "mnuSaveHtmlFiles", false);
-    mnuExit = make(QStringLiteral("Beenden"), "mnuExit");
-    mnuConfigureMetaTags = make(QStringLiteral("META-Tags konfigurieren..."), "mnuConfigureMetaTags");
-    mnuProjectSettings = make(QStringLiteral("Projekteinstellungen..."), "mnuProjectSettings");
-    mnuShowToolbar = make(QStringLiteral("Werkzeugleiste anzeigen"), "mnuShowToolbar");
+    mnuNewProject = make(QStringLiteral("&Neues Projekt..."), "mnuNewProject");
+    mnuOpenProject = make(QStringLiteral("Projekt ö&ffnen..."), "mnuOpenProject");
+    mnuSaveProject = make(QStringLiteral("Projekt &speichern"), "mnuSaveProject", false);
+    mnuSaveProjectAs = make(QStringLiteral("Projekt speichern &unter..."), "mnuSaveProjectAs", false);
+    mnuCloseProject = make(QStringLiteral("Projekt sch&ließen"), "mnuCloseProject", false);
+    mnuSaveHtmlFiles = make(QStringLiteral("&Geänderte HTML-Dateien speichern"), "mnuSaveHtmlFiles", false);
+    mnuExit = make(QStringLiteral("&Beenden"), "mnuExit");
+    mnuConfigureMetaTags = make(QStringLiteral("&META-Tags konfigurieren..."), "mnuConfigureMetaTags");
+    mnuProjectSettings = make(QStringLiteral("&Projekteinstellungen..."), "mnuProjectSettings");
+    mnuShowToolbar = make(QStringLiteral("&Werkzeugleiste anzeigen"), "mnuShowToolbar");
     mnuShowToolbar->setCheckable(true);
     mnuShowToolbar->setChecked(true);
-    mnuShowAllFolders = make(QStringLiteral("Alle Ordner anzeigen/nicht anzeigen"), "mnuShowAllFolders", false);
-    mnuFolderWindow = make(QStringLiteral("Webseitenordner"), "mnuFolderWindow", false);
+    mnuShowAllFolders = make(QStringLiteral("&Alle Ordner anzeigen/nicht anzeigen"), "mnuShowAllFolders", false);
+    mnuFolderWindow = make(QStringLiteral("Webseiten&ordner"), "mnuFolderWindow", false);
     mnuFolderWindow->setCheckable(true);
-    mnuStartSubmit = make(QStringLiteral("Automatische Eintragung durchführen"), "mnuStartSubmit");
-    mnuCancelSubmit = make(QStringLiteral("Automatische Eintragung abbrechen"), "mnuCancelSubmit", false);
-    mnuShowReport = make(QStringLiteral("Report der automatischen Eintragung anzeigen"), "mnuShowReport", false);
-    mnuManualSubmit = make(QStringLiteral("Manuelle Eintragshilfe"), "mnuManualSubmit");
-    mnuVelnav = make(QStringLiteral("Im Velmara-Browser öffnen"), "mnuVelnav");
-    mnuScheduler = make(QStringLiteral("Planer öffnen..."), "mnuScheduler", false);
-    mnuOnlineUpdate = make(QStringLiteral("%1 Online-Update...").arg(product), "mnuOnlineUpdate");
-    mnuFetchMail = make(QStringLiteral("E-Mail abholen..."), "mnuFetchMail");
+    mnuStartSubmit = make(QStringLiteral("Automatische Eintragung &durchführen"), "mnuStartSubmit");
+    mnuCancelSubmit = make(QStringLiteral("Automatische Eintragung a&bbrechen"), "mnuCancelSubmit", false);
+    mnuShowReport = make(QStringLiteral("&Report der automatischen Eintragung anzeigen"), "mnuShowReport", false);
+    mnuManualSubmit = make(QStringLiteral("&Manuelle Eintragshilfe"), "mnuManualSubmit");
+    mnuVelnav = make(QStringLiteral("&Im Velmara-Browser öffnen"), "mnuVelnav");
+    mnuScheduler = make(QStringLiteral("&Planer öffnen..."), "mnuScheduler", false);
+    mnuOnlineUpdate = make(QStringLiteral("%1 &Online-Update...").arg(product), "mnuOnlineUpdate");
+    mnuFetchMail = make(QStringLiteral("&E-Mail abholen..."), "mnuFetchMail");
     mnuFetchMail->setEnabled(false);
-    mnuProgramOptions = make(QStringLiteral("Programmeinstellungen..."), "mnuProgramOptions");
-    mnuInternetOptions = make(QStringLiteral("Interneteinstellungen..."), "mnuInternetOptions");
-    mnuReportOptions = make(QStringLiteral("Reporteinstellungen..."), "mnuReportOptions");
+    mnuProgramOptions = make(QStringLiteral("&Programmeinstellungen..."), "mnuProgramOptions");
+    mnuInternetOptions = make(QStringLiteral("&Interneteinstellungen..."), "mnuInternetOptions");
+    mnuReportOptions = make(QStringLiteral("&Reporteinstellungen..."), "mnuReportOptions");
     auto *styles = new QActionGroup(this);
     const QStringList names = StyleDataModule::styleNames();
     for (int i = 0; i < names.size(); ++i) {
-        QAction *a = make(names.at(i), "mnuStyle");
+        QAction *a = make(numberedCaption(i, names.at(i)), "mnuStyle");
         a->setObjectName(QStringLiteral("mnuStyle%1").arg(i));
         a->setCheckable(true);
         styles->addAction(a);
@@ -214,14 +229,34 @@ void TMain::createActions()
         });
         mnuStyles.append(a);
     }
-    mnuSourceCodeEditor = make(QStringLiteral("HTML/XML/Script-Editor..."), "mnuSourceCodeEditor");
-    mnuShrinker = make(QStringLiteral("Sonderzeichen konvertieren und HTML Dateien komprimieren..."), "mnuShrinker");
-    mnuLinkChecker = make(QStringLiteral("Link-Checker..."), "mnuLinkChecker");
-    mnuHelpContents = make(QStringLiteral("Inhalt"), "mnuHelpContents");
-    mnuShowAssistant = make(QStringLiteral("Assistent zeigen..."), "mnuShowAssistant");
-    mnuWebsite = make(QStringLiteral("%1 im WWW").arg(product), "mnuWebsite");
-    mnuAbout = make(QStringLiteral("Info..."), "mnuAbout");
-    mnuCheckRecent = make(QStringLiteral("Überprüfen"), "mnuCheckRecent");
+    mnuSourceCodeEditor = make(QStringLiteral("&HTML/XML/Script-Editor..."), "mnuSourceCodeEditor");
+    mnuShrinker = make(QStringLiteral("&Sonderzeichen konvertieren und HTML Dateien komprimieren..."), "mnuShrinker");
+    mnuLinkChecker = make(QStringLiteral("&Link-Checker..."), "mnuLinkChecker");
+    mnuHelpContents = make(QStringLiteral("&Inhalt"), "mnuHelpContents");
+    mnuShowAssistant = make(QStringLiteral("&Assistent zeigen..."), "mnuShowAssistant");
+    mnuWebsite = make(QStringLiteral("%1 im &WWW").arg(product), "mnuWebsite");
+    mnuAbout = make(QStringLiteral("In&fo..."), "mnuAbout");
+    mnuCheckRecent = make(QStringLiteral("&Überprüfen"), "mnuCheckRecent");
+
+    mnuNewProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuOpenProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuSaveProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuCloseProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
+    mnuStartSubmit->setShortcut(QKeySequence(Qt::Key_F5));
+    for (QAction *a : { mnuSaveProject, mnuSaveProjectAs, mnuCloseProject, mnuSaveHtmlFiles, mnuConfigureMetaTags,
+             mnuProjectSettings, mnuShowAllFolders, mnuFolderWindow, mnuStartSubmit, mnuCancelSubmit, mnuShowReport,
+             mnuManualSubmit, mnuVelnav })
+        static_cast<TCommandAction *>(a)->setNeedsProject(true);
+    // Why a command with a project is off now.
+    const auto reason = [](QAction *a, const QString &text) { static_cast<TCommandAction *>(a)->setDisabledReason(text); };
+    reason(mnuSaveProject, QStringLiteral("Keine ungespeicherten Änderungen"));
+    reason(mnuSaveHtmlFiles, QStringLiteral("Keine geänderten HTML-Dateien"));
+    reason(mnuShowAllFolders, QStringLiteral("Erst den Webseitenordner anzeigen"));
+    reason(mnuStartSubmit, QStringLiteral("Die Eintragung läuft"));
+    reason(mnuCancelSubmit, QStringLiteral("Keine Eintragung läuft"));
+    reason(mnuShowReport, QStringLiteral("Noch kein Report dieser Eintragung"));
 
     connect(mnuNewProject, &QAction::triggered, this, [this]() { NewProject(); });
     connect(mnuOpenProject, &QAction::triggered, this, [this]() { OpenProject(); });
@@ -251,9 +286,13 @@ void TMain::createActions()
             MainServiceCommands::fetchMail(this, *m_folderWindow->project(), *Settings);
     });
     connect(mnuShowToolbar, &QAction::triggered, this, [this](bool on) { m_toolBar->setVisible(on); });
-    connect(mnuHelpContents, &QAction::triggered, this, [this]() { ShowHelp(HelpTopics::kContents); });
+    connect(mnuHelpContents, &QAction::triggered, this, [this]() {
+        // F1 shows the help of the focused control where it has one.
+        const int context = DialogSupport::helpContextOf(QApplication::focusWidget());
+        ShowHelp(context >= 0 ? context : HelpTopics::kContents);
+    });
     connect(mnuShowAssistant, &QAction::triggered, this, &TMain::showStartAssistant);
-    connect(mnuWebsite, &QAction::triggered, this, []() { QDesktopServices::openUrl(QUrl(productWebSite())); });
+    connect(mnuWebsite, &QAction::triggered, this, []() { WebBrowser::openWebPage(productWebSite()); });
     connect(mnuAbout, &QAction::triggered, this, &TMain::showAbout);
     connect(mnuCheckRecent, &QAction::triggered, this, &TMain::checkRecentFiles);
     connect(mnuOnlineUpdate, &QAction::triggered, this, &TMain::RunOnlineUpdate);
@@ -300,7 +339,7 @@ void TMain::createMenus()
     m_fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
     m_fileMenu->addAction(mnuNewProject);
     m_fileMenu->addAction(mnuOpenProject);
-    m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Projekt neu öffnen"));
+    m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Projekt neu &öffnen"));
     m_recentMenu->setObjectName(QStringLiteral("mnuReopen"));
     m_fileMenu->addAction(mnuSaveProject);
     m_fileMenu->addAction(mnuSaveProjectAs);
@@ -336,7 +375,7 @@ void TMain::createMenus()
     config->addAction(mnuProgramOptions);
     config->addAction(mnuInternetOptions);
     config->addAction(mnuReportOptions);
-    QMenu *style = config->addMenu(QStringLiteral("Style"));
+    QMenu *style = config->addMenu(QStringLiteral("S&tyle"));
     style->addActions(mnuStyles);
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Werkzeuge"));
@@ -352,6 +391,10 @@ void TMain::createMenus()
     help->addSeparator();
     help->addAction(mnuAbout);
 
+    // A disabled entry tells why on hovering.
+    for (QMenu *menu : menuBar()->findChildren<QMenu *>())
+        menu->setToolTipsVisible(true);
+
     rebuildRecentMenu();
 }
 
@@ -360,7 +403,29 @@ void TMain::createToolBar()
     m_toolBar = addToolBar(QStringLiteral("Werkzeugleiste"));
     m_toolBar->setObjectName(QStringLiteral("MainToolBar"));
     m_toolBar->setMovable(false);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Text beside the icons on a wide window, icons alone on a narrow one.
+    const auto icon = [this](QAction *a, QStyle::StandardPixmap pixmap) { a->setIcon(style()->standardIcon(pixmap)); };
+    icon(mnuNewProject, QStyle::SP_FileIcon);
+    icon(mnuOpenProject, QStyle::SP_DialogOpenButton);
+    icon(mnuSaveProject, QStyle::SP_DialogSaveButton);
+    icon(mnuCloseProject, QStyle::SP_DialogCloseButton);
+    icon(mnuSaveHtmlFiles, QStyle::SP_DriveHDIcon);
+    icon(mnuShowAllFolders, QStyle::SP_DirIcon);
+    icon(mnuScheduler, QStyle::SP_FileDialogDetailedView);
+    icon(mnuOnlineUpdate, QStyle::SP_BrowserReload);
+    icon(mnuSourceCodeEditor, QStyle::SP_FileDialogContentsView);
+    icon(mnuShrinker, QStyle::SP_ArrowDown);
+    icon(mnuHelpContents, QStyle::SP_DialogHelpButton);
+    // Short names beside the icons.
+    mnuSaveHtmlFiles->setIconText(QStringLiteral("HTML speichern"));
+    mnuShowAllFolders->setIconText(QStringLiteral("Alle Ordner"));
+    mnuScheduler->setIconText(QStringLiteral("Planer"));
+    mnuOnlineUpdate->setIconText(QStringLiteral("Online-Update"));
+    mnuSourceCodeEditor->setIconText(QStringLiteral("Editor"));
+    mnuShrinker->setIconText(QStringLiteral("Komprimieren"));
+    mnuHelpContents->setIconText(QStringLiteral("Hilfe"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBarFit::follow(m_toolBar);
     m_toolBar->addAction(mnuNewProject);
     m_toolBar->addAction(mnuOpenProject);
     m_toolBar->addAction(mnuSaveProject);
@@ -445,6 +510,7 @@ void TMain::UpdateCommandStates()
         statusPanel(1)->clear();
     }
     updateWindowTitle();
+    applyCommandRules();
 }
 
 void TMain::updateWindowTitle()
@@ -461,6 +527,18 @@ void TMain::updateWindowTitle()
     setWindowTitle(title);
 }
 
+void TMain::applyCommandRules()
+{
+    auto *form = qobject_cast<TEditFilesForm *>(centralWidget());
+    const bool project = hasProject() || form;
+    // The browser commands go through the project window to whoever opens the browser.
+    const bool browser = !form || form->browserConnected();
+    for (TCommandAction *a : findChildren<TCommandAction *>()) {
+        const bool viaBrowser = a == mnuManualSubmit || a == mnuVelnav;
+        a->applyRule(project, a->hasHandler() && (!viaBrowser || browser));
+    }
+}
+
 void TMain::EnableProjectCommands(bool enabled)
 {
     mnuSaveProject->setEnabled(enabled);
@@ -471,6 +549,7 @@ void TMain::EnableProjectCommands(bool enabled)
     const bool treeEnabled = m_editor ? m_folderWindow->treeEnabled() : enabled;
     mnuShowAllFolders->setEnabled(mnuFolderWindow->isChecked() && treeEnabled);
     mnuSaveHtmlFiles->setEnabled(m_editor && enabled && m_editor->htmlChanged());
+    applyCommandRules();
 }
 
 bool TMain::hasProject() const
@@ -504,8 +583,9 @@ void TMain::rebuildRecentMenu()
     m_recentMenu->clear();
     m_recentMenu->addAction(mnuCheckRecent);
     m_recentMenu->addSeparator();
+    int index = 0;
     for (const TMenuEntry &entry : m_recent.entries()) {
-        QAction *a = m_recentMenu->addAction(entry.Caption);
+        QAction *a = m_recentMenu->addAction(numberedCaption(index++, entry.Caption));
         a->setData(entry.FileName);
         a->setToolTip(entry.FileName);
         const QString path = entry.FileName;
@@ -549,6 +629,7 @@ void TMain::showEvent(QShowEvent *event)
     if (m_destroying)
         return;
     m_toolBar->setVisible(Settings->ProgramSettings.ShowToolbar);
+    applyCommandRules();
     UpdateClock();
     m_clock.start(1000);
     // The first show asks after its notice; later shows ask once the window is up.
@@ -1114,8 +1195,13 @@ void TMain::ToggleFolderWindow(bool byUser)
             addDockWidget(Qt::LeftDockWidgetArea, m_folderWindow);
         mnuFolderWindow->setChecked(true);
         mnuShowAllFolders->setEnabled(m_folderWindow->treeEnabled());
-        // A third of the client width, as the panel gets when it receives its first window.
-        resizeDocks({m_folderWindow}, {width() / 3}, Qt::Horizontal);
+        // A third of the client width, as the panel gets when it receives its first window,
+        // as far as the project window keeps room for all its page tabs (a fifth at least).
+        int dockWidth = width() / 3;
+        if (m_editor)
+            dockWidth = std::max(std::min(dockWidth, width() - m_editor->pages()->tabBar()->sizeHint().width() - 16),
+                                 std::max(width() / 5, m_folderWindow->minimumSizeHint().width()));
+        resizeDocks({m_folderWindow}, {dockWidth}, Qt::Horizontal);
         m_folderWindow->show();
     } else {
         mnuFolderWindow->setChecked(false);

@@ -56,6 +56,9 @@ public:
     void SetStatusText(const QString &text);
     void UpdateClock();
     void UpdateCommandStates();
+    // Disables, with the reason as tip, what needs a project while none is
+    // open and what nothing carries out yet; enables them when that changes.
+    void applyCommandRules();
     void LockUserInterface(bool locked);
     void AddToRecentFiles(const QString &path);
     void ShowHelp(int context);

@@ -95,8 +95,14 @@ void TRePosApp::Restore(bool useIniFile)
     const int monitor = store.readInt(kMonitorName, 0);
 
     if (m_top == -1 || m_left == -1 || m_height == -1 || m_width == -1) {
+        // The designed size, as far as the screen holds it (a small one, or a large scale factor).
+        const QRect avail = primary->availableGeometry();
+        const QSize frameExtra = w->frameGeometry().size() - w->geometry().size();
+        if (w->minimumSize() != w->maximumSize())
+            w->resize(w->size().boundedTo(avail.size() - frameExtra).expandedTo(w->minimumSize()));
         QRect frame(QPoint(), w->frameGeometry().size());
-        frame.moveCenter(primary->availableGeometry().center());
+        frame.moveCenter(avail.center());
+        frame.moveTopLeft(QPoint(std::max(frame.left(), avail.left()), std::max(frame.top(), avail.top())));
         w->move(frame.topLeft());
         m_monitor = rposPrimary;
         return;
