@@ -194,8 +194,12 @@ QList<TMetaFileOutcome> save(const TMetaTagsClass &catalogue, const QList<TMetaS
             out.append(o);
             continue;
         }
-        const QByteArray text = catalogue.RewriteText(bytes, item.tags);
-        if (text == bytes) {
+        QString refusal;
+        const QByteArray text = catalogue.RewriteText(bytes, item.tags, &refusal);
+        if (!refusal.isEmpty()) {
+            o.result = TMetaFileResult::Failed;
+            o.reason = withDetail(writeError(item.path), refusal);
+        } else if (text == bytes) {
             o.result = TMetaFileResult::Unchanged;
         } else if (access.replace(item.path, text, &detail, &o.reason)) {
             o.result = TMetaFileResult::Written;
