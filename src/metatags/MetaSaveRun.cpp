@@ -1,5 +1,6 @@
 #include "metatags/MetaSaveRun.h"
 
+#include "common/BoundedFile.h"
 #include "metatags/MetaTagsClassUnit.h"
 #include "common/FtpClient.h"
 
@@ -60,16 +61,12 @@ TLocalMetaFiles::TLocalMetaFiles(int backupType, const QString &backupExt)
 
 bool TLocalMetaFiles::load(const QString &path, QByteArray *bytes, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kHtmlPageLimit);
+    if (!file.ok()) {
+        *error = file.error;
         return false;
     }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
+    *bytes = std::move(file.data);
     return true;
 }
 

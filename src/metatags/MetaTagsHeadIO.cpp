@@ -1,6 +1,7 @@
 // The head reader and writer of TMetaTagsClass.
 #include "metatags/MetaTagsClassUnit.h"
 
+#include "common/BoundedFile.h"
 #include "common/WMsgBox.h"
 #include "metatags/HtmlHead.h"
 #include "common/FtpClient.h"
@@ -29,11 +30,9 @@ void showWriteError(const QString &name, const QString &why = QString())
 
 bool loadLocal(const QString &path, QByteArray *bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kHtmlPageLimit);
+    *bytes = std::move(file.data);
+    return file.ok();
 }
 
 // QFile::moveToTrash of Qt 6.4 reports success when it cannot set up the

@@ -260,7 +260,7 @@ TEST_P(ScanLimit, EndsTheScanWithWhatWasFoundAndSaysSo)
 {
     const LimitCase &p = GetParam();
     QTemporaryDir root;
-    writePage(root.path(), QStringLiteral("Case/Page.html"), QStringLiteral("<a href=\"Other.html\">o</a>"));
+    writePage(root.path(), QStringLiteral("Case/index.html"), QStringLiteral("<a href=\"Other.html\">o</a>"));
     writePage(root.path(), QStringLiteral("Case/Other.html"), QStringLiteral("<p>o</p>"));
     SiteServer site(QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--generate"), QStringLiteral("100000")}
                     + p.serverArgs);
@@ -277,7 +277,10 @@ TEST_P(ScanLimit, EndsTheScanWithWhatWasFoundAndSaysSo)
     ASSERT_TRUE(checker.start(site.url(QString::fromLatin1(p.start))));
     ASSERT_TRUE(waitUntil([&] { return !checker.isBusy(); }, 30000));
     EXPECT_LT(clock.elapsed(), 15000);
-    EXPECT_TRUE(checker.limitReached().startsWith(QString::fromUtf8(p.limit))) << checker.limitReached().toStdString();
+    if (*p.limit == 0)
+        EXPECT_TRUE(checker.limitReached().isEmpty()) << checker.limitReached().toStdString();
+    else
+        EXPECT_TRUE(checker.limitReached().startsWith(QString::fromUtf8(p.limit))) << checker.limitReached().toStdString();
     if (*p.limit)
         EXPECT_FALSE(log.filter(QString::fromUtf8(p.limit).section(QLatin1Char(' '), 0, 0)).isEmpty());
     if (!p.gets.isEmpty())
@@ -288,16 +291,17 @@ TEST_P(ScanLimit, EndsTheScanWithWhatWasFoundAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(
     Scan, ScanLimit,
     ::testing::Values(
-        LimitCase{"pages", {}, "/gen/p0.html", 3, 99, 0, "Seitenlimit erreicht (3 Seiten)",
-                  {QStringLiteral("GET /gen/p0.html"), QStringLiteral("GET /gen/p1.html"), QStringLiteral("GET /gen/p2.html")}},
-        LimitCase{"depth", {}, "/gen/p0.html", 0, 1, 0, "Tiefenlimit erreicht (1)",
-                  {QStringLiteral("GET /gen/p0.html"), QStringLiteral("GET /gen/p1.html"), QStringLiteral("GET /gen/p2.html"),
-                   QStringLiteral("GET /gen/p3.html")}},
-        LimitCase{"time", {QStringLiteral("--delay"), QStringLiteral("/gen/p2.html=20")}, "/gen/p0.html", 0, 99, 2,
+        // The start page links itself as p0.html first, then p1, p2 and p3.
+        LimitCase{"pages", {}, "/gen/", 3, 99, 0, "Seitenlimit erreicht (3 Seiten)",
+                  {QStringLiteral("GET /gen/"), QStringLiteral("GET /gen/p0.html"), QStringLiteral("GET /gen/p1.html")}},
+        LimitCase{"depth", {}, "/gen/", 0, 1, 0, "Tiefenlimit erreicht (1)",
+                  {QStringLiteral("GET /gen/"), QStringLiteral("GET /gen/p0.html"), QStringLiteral("GET /gen/p1.html"),
+                   QStringLiteral("GET /gen/p2.html"), QStringLiteral("GET /gen/p3.html")}},
+        LimitCase{"time", {QStringLiteral("--delay"), QStringLiteral("/gen/p2.html=20")}, "/gen/", 0, 99, 2,
                   "Zeitlimit erreicht (2 s)", {}},
         // The path keeps its case; Other.html is found and fetched under it.
-        LimitCase{"case_kept", {}, "/Case/Page.html", 10000, 99, 0, "",
-                  {QStringLiteral("GET /Case/Page.html"), QStringLiteral("GET /Case/Other.html")}}),
+        LimitCase{"case_kept", {}, "/Case/", 10000, 99, 0, "",
+                  {QStringLiteral("GET /Case/"), QStringLiteral("GET /Case/Other.html")}}),
     [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
 
 TEST_F(SiteScannerTest, OnlyTimeOutsAndServerErrorsAreTriedAgain)
