@@ -8,11 +8,12 @@
 
 namespace {
 
-const char *const kNames[] = {"description", "keywords", "robots", "author"};
+const char *const kNames[] = { "description", "keywords", "robots", "author" };
 
 QByteArray repeatedPage(int tags)
 {
-    QByteArray p = "<!DOCTYPE html>\r\n<html lang=\"de\">\r\n<head data-x=\"1\">\r\n<title>Viele Tags</title>\r\n";
+    QByteArray p
+        = "<!DOCTYPE html>\r\n<html lang=\"de\">\r\n<head data-x=\"1\">\r\n<title>Viele Tags</title>\r\n";
     p.reserve(tags * 48 + 200);
     for (int i = 0; i < tags; ++i) {
         p += "<meta name=\"";
@@ -25,7 +26,7 @@ QByteArray repeatedPage(int tags)
 
 void BM_WriteRepeatedTags(benchmark::State &state)
 {
-    TMetaTagsClass cat{QString()};
+    TMetaTagsClass cat { QString() };
     for (const char *name : kNames) {
         TMetaTagEntry e;
         e.Name = QString::fromLatin1(name);
@@ -42,7 +43,12 @@ void BM_WriteRepeatedTags(benchmark::State &state)
     state.counters["bytes"] = double(page.size());
 }
 
-BENCHMARK(BM_WriteRepeatedTags)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRepeatedTags)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

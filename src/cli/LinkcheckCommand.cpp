@@ -11,9 +11,10 @@
 
 namespace {
 
-const char *const kUsage = "usage: velmara-cli linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N] "
-                           "[--max-pages N] [--max-depth N] [--max-time S] [--export FILE.csv|FILE.json] "
-                           "[--site-folder DIR]";
+const char *const kUsage
+    = "usage: velmara-cli linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N] "
+      "[--max-pages N] [--max-depth N] [--max-time S] [--export FILE.csv|FILE.json] "
+      "[--site-folder DIR]";
 
 bool takeNumber(const QStringList &args, int &i, int minimum, int &value)
 {
@@ -132,7 +133,7 @@ int runLinkcheck(const QStringList &args)
     if (!limit.isEmpty())
         cliErr(QStringLiteral("linkcheck: ") + limit);
     if (json) {
-        QJsonObject summary{{QStringLiteral("rows"), count}, {QStringLiteral("errors"), errors}};
+        QJsonObject summary { { QStringLiteral("rows"), count }, { QStringLiteral("errors"), errors } };
         if (!limit.isEmpty())
             summary.insert(QStringLiteral("limit"), limit);
         cliOutRaw(QJsonDocument(summary).toJson(QJsonDocument::Compact) + '\n');
@@ -144,10 +145,11 @@ int runLinkcheck(const QStringList &args)
 
 const CliRegistrar registrar({
     QStringLiteral("linkcheck"),
-    QStringLiteral("linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N]\n"
-                   "          [--max-pages N] [--max-depth N] [--max-time S]\n"
-                   "          [--export FILE.csv|FILE.json] [--site-folder DIR]\n"
-                   "                                  crawl a site and list its links (URL, Status, Typ, FromUrl)"),
+    QStringLiteral(
+        "linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N]\n"
+        "          [--max-pages N] [--max-depth N] [--max-time S]\n"
+        "          [--export FILE.csv|FILE.json] [--site-folder DIR]\n"
+        "                                  crawl a site and list its links (URL, Status, Typ, FromUrl)"),
     runLinkcheck,
 });
 

@@ -40,10 +40,7 @@ size_t appendToBuffer(char *data, size_t size, size_t count, void *userdata)
     return n;
 }
 
-QString megabytes(qsizetype bytes)
-{
-    return QString::number(bytes / (1024 * 1024));
-}
+QString megabytes(qsizetype bytes) { return QString::number(bytes / (1024 * 1024)); }
 
 struct UploadSource
 {
@@ -134,10 +131,7 @@ void FtpClient::setTimeouts(int connectSeconds, int idleSeconds)
     m_idleTimeout = qMax(1, idleSeconds);
 }
 
-void FtpClient::setDeadline(int seconds)
-{
-    m_deadline = qMax(1, seconds);
-}
+void FtpClient::setDeadline(int seconds) { m_deadline = qMax(1, seconds); }
 
 bool FtpClient::isAcceptablePath(const QString &path)
 {
@@ -283,7 +277,8 @@ bool FtpClient::perform(Request &request)
     if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         m_error = request.listing
             ? QStringLiteral("Die Verzeichnisliste ist größer als %1 MB.").arg(megabytes(request.sinkLimit))
-            : QStringLiteral("Die Datei ist größer als %1 MB und wird nicht geladen.").arg(megabytes(request.sinkLimit));
+            : QStringLiteral("Die Datei ist größer als %1 MB und wird nicht geladen.")
+                  .arg(megabytes(request.sinkLimit));
     } else if (timedOut && elapsedMs >= qint64(m_deadline) * 1000) {
         m_error = QStringLiteral("Die FTP-Übertragung dauerte länger als %1 Sekunden und wurde abgebrochen.")
                       .arg(m_deadline);
@@ -294,8 +289,8 @@ bool FtpClient::perform(Request &request)
         m_error = lastReply.isEmpty() ? curlText : decodeName(lastReply);
     }
     // After a time-out or a transfer cut short the connection's state is unknown.
-    if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED || timedOut
-        || rc == CURLE_WEIRD_SERVER_REPLY || sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+    if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED
+        || timedOut || rc == CURLE_WEIRD_SERVER_REPLY || sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         m_connected = false;
     return false;
 }

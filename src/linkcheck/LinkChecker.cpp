@@ -81,12 +81,14 @@ QString LinkChecker::limitReached() const
 {
     switch (m_scanner.endReason()) {
     case SiteScanner::EndReason::PageLimit:
-        return QStringLiteral("Seitenlimit erreicht (%1 Seiten): nicht alle Links wurden geprüft.").arg(m_maxPages);
+        return QStringLiteral("Seitenlimit erreicht (%1 Seiten): nicht alle Links wurden geprüft.")
+            .arg(m_maxPages);
     case SiteScanner::EndReason::TimeLimit:
         return QStringLiteral("Zeitlimit erreicht (%1 s): nicht alle Links wurden geprüft.").arg(m_maxTime);
     case SiteScanner::EndReason::Finished:
         if (m_scanner.depthLimitReached())
-            return QStringLiteral("Tiefenlimit erreicht (%1): tiefere Links wurden nicht verfolgt.").arg(m_maxDepth);
+            return QStringLiteral("Tiefenlimit erreicht (%1): tiefere Links wurden nicht verfolgt.")
+                .arg(m_maxDepth);
         break;
     case SiteScanner::EndReason::Stopped:
         break;

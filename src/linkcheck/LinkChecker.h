@@ -72,7 +72,8 @@ public:
     // What ended the last scan early, for the user: empty when it ran to its end or was stopped.
     QString limitReached() const;
 
-    // Starts a scan at prefixOf(urlText), which is also the site prefix. False (and idle again) when the scanner refuses.
+    // Starts a scan at prefixOf(urlText), which is also the site prefix. False (and idle again) when the
+    // scanner refuses.
     bool start(const QString &urlText);
     // Fetches the URL of one row again and updates that row.
     bool recheck(int row);

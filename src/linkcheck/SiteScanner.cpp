@@ -49,10 +49,7 @@ QString typeOfScheme(const QString &scheme)
 
 // Only a server that was reached and then ran out of time is asked again; a
 // dead address (no name, refused, no connection within the time) costs one try.
-bool isRetryable(CURLcode code, bool connected)
-{
-    return code == CURLE_OPERATION_TIMEDOUT && connected;
-}
+bool isRetryable(CURLcode code, bool connected) { return code == CURLE_OPERATION_TIMEDOUT && connected; }
 
 // The lower-case extension of the URL's last path segment; empty when it has none.
 QString extensionOf(const QString &url)
@@ -400,7 +397,8 @@ void SiteScanner::finishTransfer(Transfer *t, int curlCode)
     auto code = CURLcode(curlCode);
     if (code == CURLE_WRITE_ERROR && cutAfterHeaders)
         code = CURLE_OK; // we stopped it ourselves once the headers were in
-    const bool transient = (code != CURLE_OK && isRetryable(code, connectTime > 0)) || (code == CURLE_OK && status >= 500);
+    const bool transient
+        = (code != CURLE_OK && isRetryable(code, connectTime > 0)) || (code == CURLE_OK && status >= 500);
     if (transient && item.tries < m_retries) {
         emit log(QStringLiteral("Neuer Versuch: ") + item.url);
         ++m_waitingRetries;
@@ -557,7 +555,8 @@ void SiteScanner::reportLink(const Pending &item, const QString &pageUrl, const 
     if (item.depth + 1 > m_depthLimit) {
         if (!m_depthLimitReached) {
             m_depthLimitReached = true;
-            emit log(QStringLiteral("Tiefenlimit erreicht (%1): tiefere Links werden nicht verfolgt").arg(m_depthLimit));
+            emit log(QStringLiteral("Tiefenlimit erreicht (%1): tiefere Links werden nicht verfolgt")
+                         .arg(m_depthLimit));
         }
         return;
     }

@@ -72,7 +72,13 @@ public:
     int MaxTime() const { return m_maxTimeSeconds; }
     void setMaxTime(int seconds) { m_maxTimeSeconds = qMax(0, seconds); }
     // Why the last scan ended.
-    enum class EndReason { Finished, Stopped, PageLimit, TimeLimit };
+    enum class EndReason
+    {
+        Finished,
+        Stopped,
+        PageLimit,
+        TimeLimit
+    };
     EndReason endReason() const { return m_endReason; }
     // True when links were left unfollowed because they lay deeper than DepthSearchLevel.
     bool depthLimitReached() const { return m_depthLimitReached; }

@@ -161,8 +161,8 @@ HtmlFileEncoding detect(const QByteArray &bytes)
                                                                       : HtmlFileEncoding::Cp1252;
 }
 
-bool toWorkingText(const QByteArray &file, HtmlFileEncoding encoding, QByteArray *working,
-                   HtmlFileEncoding *workingEncoding)
+bool toWorkingText(
+    const QByteArray &file, HtmlFileEncoding encoding, QByteArray *working, HtmlFileEncoding *workingEncoding)
 {
     if (!isUtf16(encoding)) {
         *working = file;
@@ -171,8 +171,9 @@ bool toWorkingText(const QByteArray &file, HtmlFileEncoding encoding, QByteArray
     }
     *workingEncoding = HtmlFileEncoding::Utf8;
     const QByteArray body = isUtf16(file) ? file.mid(2) : file;
-    QStringDecoder decoder(encoding == HtmlFileEncoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        encoding == HtmlFileEncoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder.decode(body);
     *working = text.toUtf8();
     return isWellFormedUtf16(body, encoding == HtmlFileEncoding::Utf16Le);
@@ -182,7 +183,8 @@ QByteArray fromWorkingText(const QByteArray &working, HtmlFileEncoding encoding)
 {
     if (!isUtf16(encoding))
         return working;
-    const QByteArray mark = encoding == HtmlFileEncoding::Utf16Le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    const QByteArray mark
+        = encoding == HtmlFileEncoding::Utf16Le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
     return mark + encode(QString::fromUtf8(working), encoding);
 }
 
@@ -193,9 +195,9 @@ QString decode(const QByteArray &bytes, HtmlFileEncoding encoding)
         return QString::fromUtf8(bytes);
     case HtmlFileEncoding::Utf16Le:
     case HtmlFileEncoding::Utf16Be: {
-        QStringDecoder decoder(encoding == HtmlFileEncoding::Utf16Le ? QStringDecoder::Utf16LE
-                                                                     : QStringDecoder::Utf16BE,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(
+            encoding == HtmlFileEncoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return decoder.decode(isUtf16(bytes) ? bytes.mid(2) : bytes);
     }
     case HtmlFileEncoding::Cp1252:
@@ -209,9 +211,9 @@ QByteArray encode(const QString &text, HtmlFileEncoding encoding)
     if (encoding == HtmlFileEncoding::Utf8)
         return text.toUtf8();
     if (isUtf16(encoding)) {
-        QStringEncoder encoder(encoding == HtmlFileEncoding::Utf16Le ? QStringEncoder::Utf16LE
-                                                                     : QStringEncoder::Utf16BE,
-                               QStringEncoder::Flag::Stateless);
+        QStringEncoder encoder(
+            encoding == HtmlFileEncoding::Utf16Le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+            QStringEncoder::Flag::Stateless);
         return encoder.encode(text);
     }
     if (Cp1252::canEncode(text))

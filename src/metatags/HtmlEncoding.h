@@ -10,7 +10,13 @@
 // a file UTF-8; every other file is CP1252.
 // The head code works on 8-bit text only: a UTF-16 file is worked on as UTF-8
 // (toWorkingText) and written back in UTF-16 with its mark (fromWorkingText).
-enum class HtmlFileEncoding { Cp1252, Utf8, Utf16Le, Utf16Be };
+enum class HtmlFileEncoding
+{
+    Cp1252,
+    Utf8,
+    Utf16Le,
+    Utf16Be
+};
 
 namespace HtmlEncoding {
 
@@ -32,7 +38,7 @@ bool isUtf16(HtmlFileEncoding encoding);
 // UTF-16 file is damaged (odd length, a lone surrogate): writing it back
 // would change it, so it must not be rewritten.
 bool toWorkingText(const QByteArray &file, HtmlFileEncoding encoding, QByteArray *working,
-                   HtmlFileEncoding *workingEncoding);
+    HtmlFileEncoding *workingEncoding);
 // The file again from working text: UTF-16 with its byte-order mark, or as it is.
 QByteArray fromWorkingText(const QByteArray &working, HtmlFileEncoding encoding);
 

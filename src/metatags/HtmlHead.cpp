@@ -108,7 +108,6 @@ qsizetype findAttributeValue(const QByteArray &u, const QByteArray &upperName, q
     return -1;
 }
 
-
 // Comment spans of a text, in order, for a forward walk that asks whether a
 // position lies inside one. An unclosed comment runs to the end.
 class CommentWalk
@@ -119,7 +118,7 @@ public:
         for (qsizetype open = u.indexOf("<!--"); open >= 0;) {
             const qsizetype close = u.indexOf("-->", open + 4);
             const qsizetype end = close < 0 ? u.size() : close + 3;
-            m_spans.push_back({open, end});
+            m_spans.push_back({ open, end });
             if (close < 0)
                 break;
             open = u.indexOf("<!--", end);
@@ -147,7 +146,7 @@ void removeTags(QByteArray &head, QByteArray &hu, const QByteArray &upperName, b
     CommentWalk comments(hu);
     QByteArray keptText;
     QByteArray keptUpper;
-    qsizetype copied = 0;    // hu[0, copied) is decided: kept or removed
+    qsizetype copied = 0; // hu[0, copied) is decided: kept or removed
     qsizetype ltScanned = 0; // every kept '<' of hu below this is in lts
     // Kept '<' signs: position in hu and in the kept text. An unappended one
     // at q sits at keptUpper.size() + q - copied, which a removal after it keeps.
@@ -169,7 +168,8 @@ void removeTags(QByteArray &head, QByteArray &hu, const QByteArray &upperName, b
         const qsizetype gt = hu.indexOf('>', pos);
         const qsizetype end = gt < 0 ? hu.size() : gt + 1;
         // The tag as the text now stands: an earlier removal may lie inside it.
-        const QByteArray tagText = lt >= copied ? hu.mid(lt, end - lt) : keptUpper.mid(keptAt) + hu.mid(copied, end - copied);
+        const QByteArray tagText
+            = lt >= copied ? hu.mid(lt, end - lt) : keptUpper.mid(keptAt) + hu.mid(copied, end - copied);
         if (httpEquiv != tagText.contains("HTTP-EQUIV"))
             continue;
         if (lt >= copied) {
@@ -389,7 +389,8 @@ namespace {
 qsizetype startTag(const QByteArray &text, const char *upperName, qsizetype *tagEnd)
 {
     const qsizetype n = qsizetype(std::strlen(upperName));
-    for (qsizetype at = indexOfNoCase(text, upperName); at >= 0; at = indexOfNoCase(text, upperName, at + 1)) {
+    for (qsizetype at = indexOfNoCase(text, upperName); at >= 0;
+         at = indexOfNoCase(text, upperName, at + 1)) {
         const qsizetype after = at + n;
         if (after >= text.size())
             return -1;
@@ -429,7 +430,8 @@ QByteArray rewrite(const QByteArray &file, const QList<NewTag> &tags, HtmlFileEn
         rest = text.mid(headClose);
     } else if (html >= 0) {
         // The bare tag is written in lower case; one with attributes stays as written.
-        head = text.left(html) + (htmlEnd - html == 6 ? QByteArray("<html>") : text.mid(html, htmlEnd - html));
+        head
+            = text.left(html) + (htmlEnd - html == 6 ? QByteArray("<html>") : text.mid(html, htmlEnd - html));
         rest = text.mid(htmlEnd);
     } else {
         rest = text;

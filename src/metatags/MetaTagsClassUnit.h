@@ -81,7 +81,8 @@ public:
     // The file with its head rewritten. A damaged UTF-16 page cannot be
     // written back unchanged around its head: then the result is empty and
     // *refusal says why.
-    QByteArray RewriteText(const QByteArray &file, const TMetaTagList &tags, QString *refusal = nullptr) const;
+    QByteArray RewriteText(
+        const QByteArray &file, const TMetaTagList &tags, QString *refusal = nullptr) const;
     // Why a page's bytes cannot be rewritten, for messages.
     static QString Utf16Refusal();
     // One record per entry, all empty.

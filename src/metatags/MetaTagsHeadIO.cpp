@@ -200,7 +200,8 @@ QString TMetaTagsClass::Utf16Refusal()
     return QStringLiteral("Die Datei ist in UTF-16 gespeichert, aber beschädigt, und wird nicht geändert.");
 }
 
-QByteArray TMetaTagsClass::RewriteText(const QByteArray &file, const TMetaTagList &tags, QString *refusal) const
+QByteArray TMetaTagsClass::RewriteText(
+    const QByteArray &file, const TMetaTagList &tags, QString *refusal) const
 {
     const HtmlFileEncoding fileEncoding = HtmlEncoding::detect(file);
     QByteArray working;

@@ -95,8 +95,9 @@ bool readCodeReplacementList(const QString &iniPath, TCodeReplacementList *list,
     readSections(iniPath, &search, &replace);
     list->clear();
     if (search.size() != replace.size()) {
-        *error = QStringLiteral("%1: %2 Einträge im Abschnitt [%3], aber %4 im Abschnitt [%5]; die Liste wird nicht "
-                                "verwendet.")
+        *error = QStringLiteral(
+            "%1: %2 Einträge im Abschnitt [%3], aber %4 im Abschnitt [%5]; die Liste wird nicht "
+            "verwendet.")
                      .arg(iniPath.isEmpty() ? defaultIniName() : iniPath)
                      .arg(search.size())
                      .arg(kFindSection)
@@ -105,7 +106,7 @@ bool readCodeReplacementList(const QString &iniPath, TCodeReplacementList *list,
         return false;
     }
     for (int i = 0; i < search.size(); ++i)
-        list->append({search.at(i), replace.at(i)});
+        list->append({ search.at(i), replace.at(i) });
     return true;
 }
 

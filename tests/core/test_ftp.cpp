@@ -223,16 +223,21 @@ TEST_F(FtpTest, MakesAndRemovesFolders)
 
 // ---------------------------------------------------------------- misbehaving servers
 
-enum class FtpAction { Connect, Download, List };
+enum class FtpAction
+{
+    Connect,
+    Download,
+    List
+};
 
 struct HostileCase
 {
     const char *label;
-    QStringList faults;        // of tests/servers/ftp_server.py
-    qsizetype fileBytes;       // the size of /big served; -1: none
-    int listingLines;          // LIST answers with this many lines; 0: the real listing
+    QStringList faults; // of tests/servers/ftp_server.py
+    qsizetype fileBytes; // the size of /big served; -1: none
+    int listingLines; // LIST answers with this many lines; 0: the real listing
     FtpAction action;
-    const char *error;         // how errorString() starts; empty: success
+    const char *error; // how errorString() starts; empty: success
 };
 
 class FtpHostile : public ::testing::TestWithParam<HostileCase>
@@ -286,29 +291,28 @@ TEST_P(FtpHostile, EndsInTimeWithAClearReason)
         EXPECT_EQ(entries.size(), p.action == FtpAction::List ? p.listingLines : 0);
     } else {
         EXPECT_FALSE(ok);
-        EXPECT_TRUE(ftp.errorString().startsWith(QString::fromUtf8(p.error))) << ftp.errorString().toStdString();
+        EXPECT_TRUE(ftp.errorString().startsWith(QString::fromUtf8(p.error)))
+            << ftp.errorString().toStdString();
         EXPECT_TRUE(data.isEmpty());
         EXPECT_TRUE(entries.isEmpty());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ftp, FtpHostile,
-    ::testing::Values(
-        HostileCase{"greets_then_silent", {QStringLiteral("--silent")}, -1, 0, FtpAction::Connect,
-                    "FTP-Server antwortet nicht"},
-        HostileCase{"silent_on_download", {QStringLiteral("--silent")}, -1, 0, FtpAction::Download,
-                    "FTP-Server antwortet nicht"},
-        HostileCase{"trickles_past_the_deadline", {QStringLiteral("--trickle"), QStringLiteral("4")}, 200, 0,
-                    FtpAction::Download, "Die FTP-Übertragung dauerte länger als 3 Sekunden"},
-        HostileCase{"file_at_the_cap", {}, FtpClient::kMaxFileBytes, 0, FtpAction::Download, ""},
-        HostileCase{"file_over_the_cap", {}, FtpClient::kMaxFileBytes + 1, 0, FtpAction::Download,
-                    "Die Datei ist größer als 4 MB"},
-        HostileCase{"listing_at_the_cap", {}, -1, FtpClient::kMaxListingEntries, FtpAction::List, ""},
-        HostileCase{"listing_over_the_cap", {}, -1, FtpClient::kMaxListingEntries + 1, FtpAction::List,
-                    "Das Verzeichnis enthält mehr als 20000 Einträge"},
-        HostileCase{"listing_over_the_byte_cap", {}, -1, 80000, FtpAction::List,
-                    "Die Verzeichnisliste ist größer als 4 MB"}),
+INSTANTIATE_TEST_SUITE_P(Ftp, FtpHostile,
+    ::testing::Values(HostileCase { "greets_then_silent", { QStringLiteral("--silent") }, -1, 0,
+                          FtpAction::Connect, "FTP-Server antwortet nicht" },
+        HostileCase { "silent_on_download", { QStringLiteral("--silent") }, -1, 0, FtpAction::Download,
+            "FTP-Server antwortet nicht" },
+        HostileCase { "trickles_past_the_deadline", { QStringLiteral("--trickle"), QStringLiteral("4") }, 200,
+            0, FtpAction::Download, "Die FTP-Übertragung dauerte länger als 3 Sekunden" },
+        HostileCase { "file_at_the_cap", {}, FtpClient::kMaxFileBytes, 0, FtpAction::Download, "" },
+        HostileCase { "file_over_the_cap", {}, FtpClient::kMaxFileBytes + 1, 0, FtpAction::Download,
+            "Die Datei ist größer als 4 MB" },
+        HostileCase { "listing_at_the_cap", {}, -1, FtpClient::kMaxListingEntries, FtpAction::List, "" },
+        HostileCase { "listing_over_the_cap", {}, -1, FtpClient::kMaxListingEntries + 1, FtpAction::List,
+            "Das Verzeichnis enthält mehr als 20000 Einträge" },
+        HostileCase { "listing_over_the_byte_cap", {}, -1, 80000, FtpAction::List,
+            "Die Verzeichnisliste ist größer als 4 MB" }),
     [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.label); });
 
 TEST(FtpListing, ParsesUnixAndDosLines)

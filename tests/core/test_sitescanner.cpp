@@ -231,10 +231,12 @@ TEST_F(SiteScannerTest, StartRulesAndRefusal)
 
 TEST(LinkCheckerPrefix, OnlySchemeAndHostFold)
 {
-    const QList<QPair<QString, QString>> cases{
-        {QStringLiteral("  HTTP://Example.COM/Case/Page.html "), QStringLiteral("http://example.com/Case/Page.html")},
-        {QStringLiteral("HTTPS://WWW.Example.com"), QStringLiteral("https://www.example.com")},
-        {QStringLiteral("http://127.0.0.1:8080/Ärger/?Q=A"), QStringLiteral("http://127.0.0.1:8080/%C3%84rger/?Q=A")},
+    const QList<QPair<QString, QString>> cases {
+        { QStringLiteral("  HTTP://Example.COM/Case/Page.html "),
+            QStringLiteral("http://example.com/Case/Page.html") },
+        { QStringLiteral("HTTPS://WWW.Example.com"), QStringLiteral("https://www.example.com") },
+        { QStringLiteral("http://127.0.0.1:8080/Ärger/?Q=A"),
+            QStringLiteral("http://127.0.0.1:8080/%C3%84rger/?Q=A") },
     };
     for (const auto &[typed, prefix] : cases)
         EXPECT_EQ(LinkChecker::prefixOf(typed), prefix) << typed.toStdString();
@@ -249,7 +251,7 @@ struct LimitCase
     int maxDepth;
     int maxTime;
     const char *limit; // how limitReached() starts; empty: the scan ran to its end
-    QStringList gets;  // the GET requests the server saw, in order; empty: not checked
+    QStringList gets; // the GET requests the server saw, in order; empty: not checked
 };
 
 class ScanLimit : public SiteScannerTest, public ::testing::WithParamInterface<LimitCase>
@@ -262,8 +264,9 @@ TEST_P(ScanLimit, EndsTheScanWithWhatWasFoundAndSaysSo)
     QTemporaryDir root;
     writePage(root.path(), QStringLiteral("Case/index.html"), QStringLiteral("<a href=\"Other.html\">o</a>"));
     writePage(root.path(), QStringLiteral("Case/Other.html"), QStringLiteral("<p>o</p>"));
-    SiteServer site(QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--generate"), QStringLiteral("100000")}
-                    + p.serverArgs);
+    SiteServer site(QStringList { QStringLiteral("--root"), root.path(), QStringLiteral("--generate"),
+                        QStringLiteral("100000") }
+        + p.serverArgs);
     ASSERT_GT(site.port(), 0);
 
     LinkChecker checker;
@@ -280,7 +283,8 @@ TEST_P(ScanLimit, EndsTheScanWithWhatWasFoundAndSaysSo)
     if (*p.limit == 0)
         EXPECT_TRUE(checker.limitReached().isEmpty()) << checker.limitReached().toStdString();
     else
-        EXPECT_TRUE(checker.limitReached().startsWith(QString::fromUtf8(p.limit))) << checker.limitReached().toStdString();
+        EXPECT_TRUE(checker.limitReached().startsWith(QString::fromUtf8(p.limit)))
+            << checker.limitReached().toStdString();
     if (*p.limit)
         EXPECT_FALSE(log.filter(QString::fromUtf8(p.limit).section(QLatin1Char(' '), 0, 0)).isEmpty());
     if (!p.gets.isEmpty())
@@ -288,27 +292,29 @@ TEST_P(ScanLimit, EndsTheScanWithWhatWasFoundAndSaysSo)
     EXPECT_GT(checker.pageCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scan, ScanLimit,
+INSTANTIATE_TEST_SUITE_P(Scan, ScanLimit,
     ::testing::Values(
         // The start page links itself as p0.html first, then p1, p2 and p3.
-        LimitCase{"pages", {}, "/gen/", 3, 99, 0, "Seitenlimit erreicht (3 Seiten)",
-                  {QStringLiteral("GET /gen/"), QStringLiteral("GET /gen/p0.html"), QStringLiteral("GET /gen/p1.html")}},
-        LimitCase{"depth", {}, "/gen/", 0, 1, 0, "Tiefenlimit erreicht (1)",
-                  {QStringLiteral("GET /gen/"), QStringLiteral("GET /gen/p0.html"), QStringLiteral("GET /gen/p1.html"),
-                   QStringLiteral("GET /gen/p2.html"), QStringLiteral("GET /gen/p3.html")}},
-        LimitCase{"time", {QStringLiteral("--delay"), QStringLiteral("/gen/p2.html=20")}, "/gen/", 0, 99, 2,
-                  "Zeitlimit erreicht (2 s)", {}},
+        LimitCase { "pages", {}, "/gen/", 3, 99, 0, "Seitenlimit erreicht (3 Seiten)",
+            { QStringLiteral("GET /gen/"), QStringLiteral("GET /gen/p0.html"),
+                QStringLiteral("GET /gen/p1.html") } },
+        LimitCase { "depth", {}, "/gen/", 0, 1, 0, "Tiefenlimit erreicht (1)",
+            { QStringLiteral("GET /gen/"), QStringLiteral("GET /gen/p0.html"),
+                QStringLiteral("GET /gen/p1.html"), QStringLiteral("GET /gen/p2.html"),
+                QStringLiteral("GET /gen/p3.html") } },
+        LimitCase { "time", { QStringLiteral("--delay"), QStringLiteral("/gen/p2.html=20") }, "/gen/", 0, 99,
+            2, "Zeitlimit erreicht (2 s)", {} },
         // The path keeps its case; Other.html is found and fetched under it.
-        LimitCase{"case_kept", {}, "/Case/", 10000, 99, 0, "",
-                  {QStringLiteral("GET /Case/"), QStringLiteral("GET /Case/Other.html")}}),
+        LimitCase { "case_kept", {}, "/Case/", 10000, 99, 0, "",
+            { QStringLiteral("GET /Case/"), QStringLiteral("GET /Case/Other.html") } }),
     [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
 
 TEST_F(SiteScannerTest, OnlyTimeOutsAndServerErrorsAreTriedAgain)
 {
-    SiteServer site({QStringLiteral("--generate"), QStringLiteral("10"), QStringLiteral("--status"),
-                     QStringLiteral("/gen/gone.html=404"), QStringLiteral("--status"), QStringLiteral("/gen/busy.html=502"),
-                     QStringLiteral("--delay"), QStringLiteral("/gen/slow.html=4")});
+    SiteServer site({ QStringLiteral("--generate"), QStringLiteral("10"), QStringLiteral("--status"),
+        QStringLiteral("/gen/gone.html=404"), QStringLiteral("--status"),
+        QStringLiteral("/gen/busy.html=502"), QStringLiteral("--delay"),
+        QStringLiteral("/gen/slow.html=4") });
     ASSERT_GT(site.port(), 0);
     // A port nobody listens on: a dead address.
     QTcpServer closed;
@@ -316,11 +322,11 @@ TEST_F(SiteScannerTest, OnlyTimeOutsAndServerErrorsAreTriedAgain)
     const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
     closed.close();
 
-    const QList<QPair<QString, int>> cases{
-        {site.url(QStringLiteral("/gen/gone.html")), 1},
-        {site.url(QStringLiteral("/gen/busy.html")), 3},
-        {site.url(QStringLiteral("/gen/slow.html")), 3},
-        {dead, 1},
+    const QList<QPair<QString, int>> cases {
+        { site.url(QStringLiteral("/gen/gone.html")), 1 },
+        { site.url(QStringLiteral("/gen/busy.html")), 3 },
+        { site.url(QStringLiteral("/gen/slow.html")), 3 },
+        { dead, 1 },
     };
     for (const auto &[url, tries] : cases) {
         SiteScanner scanner;

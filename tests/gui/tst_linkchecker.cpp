@@ -360,9 +360,13 @@ private slots:
             pages->setValue(1);
             scan(dlg, site.url(QStringLiteral("/")));
             QCOMPARE(dlg.checker()->pageCount(), 1);
-            QVERIFY(dlg.checker()->limitReached().startsWith(QStringLiteral("Seitenlimit erreicht (1 Seiten)")));
-            QVERIFY(child<QLabel>(&dlg, "CountsLbl")->text().contains(QStringLiteral("Seitenlimit erreicht")));
-            QVERIFY(child<QPlainTextEdit>(&dlg, "Memo1")->toPlainText().contains(QStringLiteral("Seitenlimit erreicht")));
+            QVERIFY(
+                dlg.checker()->limitReached().startsWith(QStringLiteral("Seitenlimit erreicht (1 Seiten)")));
+            QVERIFY(
+                child<QLabel>(&dlg, "CountsLbl")->text().contains(QStringLiteral("Seitenlimit erreicht")));
+            QVERIFY(child<QPlainTextEdit>(&dlg, "Memo1")
+                        ->toPlainText()
+                        .contains(QStringLiteral("Seitenlimit erreicht")));
             QVERIFY(pages->isEnabled());
         }
         TLinkCheckerDlg again(nullptr, QString());

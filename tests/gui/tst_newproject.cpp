@@ -494,10 +494,12 @@ private Q_SLOTS:
         // A pipe or a device picked in the dialog is refused at once, never read until it ends.
         const QString pipe = m_dir.filePath(QStringLiteral("pipe.html"));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        for (const QString &odd : {pipe, QStringLiteral("/dev/zero")}) {
+        for (const QString &odd : { pipe, QStringLiteral("/dev/zero") }) {
             resetMsgBoxes();
             QVERIFY(!dlg.importHtmlFile(odd));
-            QCOMPARE(boxTexts(), QStringList{QStringLiteral("Kann Datei ") + odd + QStringLiteral(" nicht zum Lesen öffnen!")});
+            QCOMPARE(boxTexts(),
+                QStringList {
+                    QStringLiteral("Kann Datei ") + odd + QStringLiteral(" nicht zum Lesen öffnen!") });
             QVERIFY(!dlg.importCustomerData(odd));
             QVERIFY(!dlg.importUrlTextFile(odd));
         }

@@ -76,22 +76,23 @@ TLinkCheckerDlg::TLinkCheckerDlg(
     ErrorsOnlyCB->setObjectName(QStringLiteral("ErrorsOnlyCB"));
 
     // 0 means no limit for pages and time; the depth counts links from the start page.
-    auto makeLimit = [this](const char *name, int maximum, const char *key, int fallback, const QString &tip) {
-        auto *box = new QSpinBox(this);
-        box->setObjectName(QLatin1String(name));
-        box->setRange(0, maximum);
-        box->setSpecialValueText(QStringLiteral("unbegrenzt"));
-        box->setValue(SettingsLocation::open().value(QLatin1String(key), fallback).toInt());
-        box->setToolTip(tip);
-        return box;
-    };
+    auto makeLimit
+        = [this](const char *name, int maximum, const char *key, int fallback, const QString &tip) {
+              auto *box = new QSpinBox(this);
+              box->setObjectName(QLatin1String(name));
+              box->setRange(0, maximum);
+              box->setSpecialValueText(QStringLiteral("unbegrenzt"));
+              box->setValue(SettingsLocation::open().value(QLatin1String(key), fallback).toInt());
+              box->setToolTip(tip);
+              return box;
+          };
     MaxPagesEdit = makeLimit("MaxPagesEdit", 1000000, kMaxPagesKey, LinkChecker::kDefaultMaxPages,
-                             QStringLiteral("Der Scan endet nach so vielen Seiten"));
+        QStringLiteral("Der Scan endet nach so vielen Seiten"));
     MaxDepthEdit = makeLimit("MaxDepthEdit", 999, kMaxDepthKey, LinkChecker::kDefaultMaxDepth,
-                             QStringLiteral("Links, die mehr Klicks von der Start-URL entfernt sind, werden nicht verfolgt"));
+        QStringLiteral("Links, die mehr Klicks von der Start-URL entfernt sind, werden nicht verfolgt"));
     MaxDepthEdit->setSpecialValueText(QString());
     MaxTimeEdit = makeLimit("MaxTimeEdit", 24 * 3600, kMaxTimeKey, LinkChecker::kDefaultMaxTime,
-                            QStringLiteral("Der Scan endet nach so vielen Sekunden"));
+        QStringLiteral("Der Scan endet nach so vielen Sekunden"));
     MaxTimeEdit->setSuffix(QStringLiteral(" s"));
 
     URLsGrid = new QTableView(this);
@@ -136,9 +137,8 @@ TLinkCheckerDlg::TLinkCheckerDlg(
     options->addWidget(AnchorsCB);
     options->addWidget(ErrorsOnlyCB);
     options->addStretch(1);
-    const std::pair<QString, QSpinBox *> limits[] = {{QStringLiteral("Max. &Seiten:"), MaxPagesEdit},
-                                                     {QStringLiteral("Max. &Tiefe:"), MaxDepthEdit},
-                                                     {QStringLiteral("Max. &Zeit:"), MaxTimeEdit}};
+    const std::pair<QString, QSpinBox *> limits[] = { { QStringLiteral("Max. &Seiten:"), MaxPagesEdit },
+        { QStringLiteral("Max. &Tiefe:"), MaxDepthEdit }, { QStringLiteral("Max. &Zeit:"), MaxTimeEdit } };
     for (const auto &[text, box] : limits) {
         auto *label = new QLabel(text, this);
         label->setBuddy(box);
@@ -254,7 +254,7 @@ void TLinkCheckerDlg::busyChanged(bool busy)
     URLEdit->setEnabled(!busy);
     CloseBtn->setEnabled(!busy);
     AnchorsCB->setEnabled(!busy);
-    for (QSpinBox *box : {MaxPagesEdit, MaxDepthEdit, MaxTimeEdit})
+    for (QSpinBox *box : { MaxPagesEdit, MaxDepthEdit, MaxTimeEdit })
         box->setEnabled(!busy);
     StopBtn->setEnabled(busy);
     URLEditChange();

@@ -791,8 +791,8 @@ bool TNewProjectDlg::importCustomerData(const QString &path)
         WMsgBox(NewProjectRules::cannotOpenFileText(), QString(), mkError, mbOK);
         return false;
     }
-    const NewProjectRules::TCustomerData data =
-        NewProjectRules::parseCustomerData(NewProjectRules::decodeTextFile(file.data));
+    const NewProjectRules::TCustomerData data
+        = NewProjectRules::parseCustomerData(NewProjectRules::decodeTextFile(file.data));
     const QHash<QString, QLineEdit *> edits = {
         {QStringLiteral("e-mail"), m_email},
         {QStringLiteral("titel"), m_title},
