@@ -11,8 +11,10 @@
 
 namespace {
 
-const char *const kUsage = "usage: velmara-cli linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N] "
-                           "[--export FILE.csv|FILE.json] [--site-folder DIR]";
+const char *const kUsage
+    = "usage: velmara-cli linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N] "
+      "[--max-pages N] [--max-depth N] [--max-time S] [--export FILE.csv|FILE.json] "
+      "[--site-folder DIR]";
 
 bool takeNumber(const QStringList &args, int &i, int minimum, int &value)
 {
@@ -33,6 +35,9 @@ int runLinkcheck(const QStringList &args)
     bool anchors = false;
     int timeout = LinkChecker::kDefaultTimeout;
     int retries = LinkChecker::kDefaultRetries;
+    int maxPages = LinkChecker::kDefaultMaxPages;
+    int maxDepth = LinkChecker::kDefaultMaxDepth;
+    int maxTime = LinkChecker::kDefaultMaxTime;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         bool ok = true;
@@ -46,6 +51,12 @@ int runLinkcheck(const QStringList &args)
             ok = takeNumber(args, i, 1, timeout);
         } else if (a == QLatin1String("--retries")) {
             ok = takeNumber(args, i, 0, retries);
+        } else if (a == QLatin1String("--max-pages")) {
+            ok = takeNumber(args, i, 0, maxPages);
+        } else if (a == QLatin1String("--max-depth")) {
+            ok = takeNumber(args, i, 0, maxDepth);
+        } else if (a == QLatin1String("--max-time")) {
+            ok = takeNumber(args, i, 0, maxTime);
         } else if (a == QLatin1String("--export") && i + 1 < args.size()) {
             exportPath = args.at(++i);
         } else if (a == QLatin1String("--site-folder") && i + 1 < args.size()) {
@@ -71,6 +82,9 @@ int runLinkcheck(const QStringList &args)
     checker.setCheckAnchors(anchors);
     checker.setTimeOut(timeout);
     checker.setRetries(retries);
+    checker.setMaxPages(maxPages);
+    checker.setMaxDepth(maxDepth);
+    checker.setMaxTime(maxTime);
     if (showLog)
         QObject::connect(&checker, &LinkChecker::logLine, [](const QString &line) { cliErr(line); });
     QObject::connect(&checker, &LinkChecker::busyChanged, [](bool busy) {
@@ -115,8 +129,13 @@ int runLinkcheck(const QStringList &args)
 
     const int count = int(checker.rows().size());
     const int errors = checker.errorCount();
+    const QString limit = checker.limitReached();
+    if (!limit.isEmpty())
+        cliErr(QStringLiteral("linkcheck: ") + limit);
     if (json) {
-        const QJsonObject summary{{QStringLiteral("rows"), count}, {QStringLiteral("errors"), errors}};
+        QJsonObject summary { { QStringLiteral("rows"), count }, { QStringLiteral("errors"), errors } };
+        if (!limit.isEmpty())
+            summary.insert(QStringLiteral("limit"), limit);
         cliOutRaw(QJsonDocument(summary).toJson(QJsonDocument::Compact) + '\n');
     } else {
         cliOut(QStringLiteral("%1 Zeile(n), %2 Fehler").arg(count).arg(errors));
@@ -126,9 +145,11 @@ int runLinkcheck(const QStringList &args)
 
 const CliRegistrar registrar({
     QStringLiteral("linkcheck"),
-    QStringLiteral("linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N]\n"
-                   "          [--export FILE.csv|FILE.json] [--site-folder DIR]\n"
-                   "                                  crawl a site and list its links (URL, Status, Typ, FromUrl)"),
+    QStringLiteral(
+        "linkcheck URL [--json] [--log] [--anchors] [--timeout S] [--retries N]\n"
+        "          [--max-pages N] [--max-depth N] [--max-time S]\n"
+        "          [--export FILE.csv|FILE.json] [--site-folder DIR]\n"
+        "                                  crawl a site and list its links (URL, Status, Typ, FromUrl)"),
     runLinkcheck,
 });
 

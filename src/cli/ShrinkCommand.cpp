@@ -80,8 +80,13 @@ int runShrink(const QStringList &args)
         return cliBadInput;
     }
     files = ShrinkerRun::withoutRepeats(files);
-    if (shrinkSteps(run.action).replaceCode)
-        run.codeList = ShrinkerSettings::loadCodeReplacementList(listPath);
+    // A list whose halves do not pair up would replace the wrong codes: no file is touched.
+    QString listError;
+    if (shrinkSteps(run.action).replaceCode
+        && !ShrinkerSettings::readCodeReplacementList(listPath, &run.codeList, &listError)) {
+        cliErr(QStringLiteral("shrink: ") + listError);
+        return cliFailed;
+    }
 
     const QLocale locale;
     if (json) {

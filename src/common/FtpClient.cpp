@@ -4,6 +4,7 @@
 #include "common/Tools.h"
 #include "common/Utf8.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -20,11 +21,26 @@ CURL *handle(void *p)
     return static_cast<CURL *>(p);
 }
 
+struct DownloadSink
+{
+    QByteArray *data = nullptr;
+    qsizetype limit = 0;
+    bool tooLarge = false;
+};
+
 size_t appendToBuffer(char *data, size_t size, size_t count, void *userdata)
 {
-    static_cast<QByteArray *>(userdata)->append(data, qsizetype(size * count));
-    return size * count;
+    auto *sink = static_cast<DownloadSink *>(userdata);
+    const size_t n = size * count;
+    if (sink->data->size() + qsizetype(n) > sink->limit) {
+        sink->tooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
+    sink->data->append(data, qsizetype(n));
+    return n;
 }
+
+QString megabytes(qsizetype bytes) { return QString::number(bytes / (1024 * 1024)); }
 
 struct UploadSource
 {
@@ -65,6 +81,8 @@ struct FtpClient::Request
     QString url;
     bool noBody = false;
     QByteArray *sink = nullptr;           // download or listing
+    qsizetype sinkLimit = FtpClient::kMaxFileBytes;
+    bool listing = false;
     const QByteArray *source = nullptr;   // upload
     QList<QByteArray> quote;              // commands sent after the login
 };
@@ -112,6 +130,8 @@ void FtpClient::setTimeouts(int connectSeconds, int idleSeconds)
     m_connectTimeout = qMax(1, connectSeconds);
     m_idleTimeout = qMax(1, idleSeconds);
 }
+
+void FtpClient::setDeadline(int seconds) { m_deadline = qMax(1, seconds); }
 
 bool FtpClient::isAcceptablePath(const QString &path)
 {
@@ -201,6 +221,8 @@ bool FtpClient::perform(Request &request)
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_idleTimeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(m_idleTimeout));
+    // A server that trickles its bytes would otherwise keep the transfer alive for ever.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(m_deadline));
     curl_easy_setopt(c, CURLOPT_FTPPORT, m_passive ? nullptr : "-");
     curl_easy_setopt(c, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, keepReply);
@@ -213,11 +235,16 @@ bool FtpClient::perform(Request &request)
         curl_easy_setopt(c, CURLOPT_QUOTE, quote);
 
     UploadSource source;
+    DownloadSink sink;
     if (request.noBody)
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     if (request.sink) {
+        sink.data = request.sink;
+        sink.limit = request.sinkLimit;
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendToBuffer);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, request.sink);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+        // Refused before the first byte when the server announces the size.
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.sinkLimit));
     }
     if (request.source) {
         source.data = request.source;
@@ -227,7 +254,10 @@ bool FtpClient::perform(Request &request)
         curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(request.source->size()));
     }
 
+    QElapsedTimer clock;
+    clock.start();
     const CURLcode rc = curl_easy_perform(c);
+    const qint64 elapsedMs = clock.elapsed();
     QString entryPath;
     char *entry = nullptr;
     if (rc == CURLE_OK && curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
@@ -243,9 +273,24 @@ bool FtpClient::perform(Request &request)
         return true;
     }
     const QString curlText = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
-    m_error = lastReply.isEmpty() ? curlText : decodeName(lastReply);
+    const bool timedOut = rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_FTP_ACCEPT_TIMEOUT;
+    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        m_error = request.listing
+            ? QStringLiteral("Die Verzeichnisliste ist größer als %1 MB.").arg(megabytes(request.sinkLimit))
+            : QStringLiteral("Die Datei ist größer als %1 MB und wird nicht geladen.")
+                  .arg(megabytes(request.sinkLimit));
+    } else if (timedOut && elapsedMs >= qint64(m_deadline) * 1000) {
+        m_error = QStringLiteral("Die FTP-Übertragung dauerte länger als %1 Sekunden und wurde abgebrochen.")
+                      .arg(m_deadline);
+    } else if (timedOut) {
+        // The last reply may be the greeting of a server that then fell silent: it says nothing about this.
+        m_error = QStringLiteral("FTP-Server antwortet nicht");
+    } else {
+        m_error = lastReply.isEmpty() ? curlText : decodeName(lastReply);
+    }
+    // After a time-out or a transfer cut short the connection's state is unknown.
     if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED
-        || rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_WEIRD_SERVER_REPLY)
+        || timedOut || rc == CURLE_WEIRD_SERVER_REPLY || sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         m_connected = false;
     return false;
 }
@@ -280,9 +325,16 @@ bool FtpClient::list(const QString &folder, QList<FtpEntry> *entries)
     Request r;
     r.url = urlFor(folder, true);
     r.sink = &listing;
+    r.sinkLimit = kMaxListingBytes;
+    r.listing = true;
     if (!perform(r))
         return false;
     *entries = parseListing(listing);
+    if (entries->size() > kMaxListingEntries) {
+        entries->clear();
+        m_error = QStringLiteral("Das Verzeichnis enthält mehr als %1 Einträge.").arg(kMaxListingEntries);
+        return false;
+    }
     return true;
 }
 

@@ -33,6 +33,14 @@ public:
     void setPassive(bool passive);
     // Seconds to wait for the connection, and for any progress of a transfer or reply.
     void setTimeouts(int connectSeconds, int idleSeconds);
+    // Seconds one operation (a download, an upload, a listing) may take in all.
+    void setDeadline(int seconds);
+
+    // A download larger than a web page may be is refused, as the HTTP side does.
+    static constexpr qsizetype kMaxFileBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype kMaxListingBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxListingEntries = 20000;
+    static constexpr int kDefaultDeadlineSeconds = 300;
 
     QString host() const { return m_host; }
     int port() const { return m_port; }
@@ -84,6 +92,7 @@ private:
     bool m_passive = true;
     int m_connectTimeout = 30;
     int m_idleTimeout = 60;
+    int m_deadline = kDefaultDeadlineSeconds;
     bool m_connected = false;
     QString m_loginFolder;
     QString m_error;

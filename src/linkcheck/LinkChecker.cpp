@@ -67,9 +67,33 @@ bool LinkChecker::canStart(const QString &urlText) { return urlText.trimmed().si
 
 QString LinkChecker::prefixOf(const QString &urlText)
 {
-    const QString lower = urlText.trimmed().toLower();
-    const QUrl url(lower);
-    return url.isValid() ? url.toString(QUrl::FullyEncoded) : lower;
+    const QString text = urlText.trimmed();
+    QUrl url(text);
+    if (!url.isValid())
+        return text;
+    // Paths on most servers are case-sensitive: only scheme and host fold.
+    url.setScheme(url.scheme().toLower());
+    url.setHost(url.host().toLower());
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString LinkChecker::limitReached() const
+{
+    switch (m_scanner.endReason()) {
+    case SiteScanner::EndReason::PageLimit:
+        return QStringLiteral("Seitenlimit erreicht (%1 Seiten): nicht alle Links wurden geprüft.")
+            .arg(m_maxPages);
+    case SiteScanner::EndReason::TimeLimit:
+        return QStringLiteral("Zeitlimit erreicht (%1 s): nicht alle Links wurden geprüft.").arg(m_maxTime);
+    case SiteScanner::EndReason::Finished:
+        if (m_scanner.depthLimitReached())
+            return QStringLiteral("Tiefenlimit erreicht (%1): tiefere Links wurden nicht verfolgt.")
+                .arg(m_maxDepth);
+        break;
+    case SiteScanner::EndReason::Stopped:
+        break;
+    }
+    return QString();
 }
 
 bool LinkChecker::isFreeFragment(const QString &fragment)
@@ -88,6 +112,8 @@ void LinkChecker::startScanner(const QString &url, int depth)
     m_scanner.setCheckOtherLinks(true);
     m_scanner.setTimeOut(m_timeout);
     m_scanner.setRetries(m_retries);
+    m_scanner.setMaxPages(m_maxPages);
+    m_scanner.setMaxTime(m_maxTime);
     m_scanner.setStartingUrl(url);
 }
 
@@ -96,7 +122,7 @@ bool LinkChecker::start(const QString &urlText)
     if (m_busy)
         return false;
     m_prefix = prefixOf(urlText);
-    startScanner(m_prefix, 99);
+    startScanner(m_prefix, m_maxDepth);
     m_anchors.clear();
     m_redirects.clear();
     m_anchorRowKeys.clear();

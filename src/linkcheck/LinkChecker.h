@@ -38,15 +38,20 @@ class LinkChecker : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kDefaultTimeout = 300; // seconds per download
+    static constexpr int kDefaultTimeout = 30; // seconds per download
     static constexpr int kDefaultRetries = 3;
+    // An endless generated site must end: pages analysed, link depth, seconds in all (0: none).
+    static constexpr int kDefaultMaxPages = 10000;
+    static constexpr int kDefaultMaxDepth = 99;
+    static constexpr int kDefaultMaxTime = 0;
 
     explicit LinkChecker(QObject *parent = nullptr);
 
     // "Start" is offered once the trimmed text is longer than "http://".
     static bool canStart(const QString &urlText);
-    // The trimmed, lower-cased text in the form the scanner gives its URLs,
-    // so that a path with umlauts matches the links found.
+    // The trimmed text with scheme and host in lower case (the path keeps its
+    // case), in the form the scanner gives its URLs, so that a path with
+    // umlauts matches the links found.
     static QString prefixOf(const QString &urlText);
 
     // A fragment that names no element and never fails ("", "top", text fragments).
@@ -58,9 +63,17 @@ public:
     bool checkAnchors() const { return m_checkAnchors; }
     void setTimeOut(int seconds) { m_timeout = seconds; }
     void setRetries(int retries) { m_retries = retries; }
+    void setMaxPages(int pages) { m_maxPages = pages; }
+    void setMaxDepth(int depth) { m_maxDepth = depth; }
+    void setMaxTime(int seconds) { m_maxTime = seconds; }
+    int maxPages() const { return m_maxPages; }
+    int maxDepth() const { return m_maxDepth; }
+    int maxTime() const { return m_maxTime; }
+    // What ended the last scan early, for the user: empty when it ran to its end or was stopped.
+    QString limitReached() const;
 
-    // Starts a scan at the trimmed, lower-cased text, which is also the site
-    // prefix. False (and idle again) when the scanner refuses.
+    // Starts a scan at prefixOf(urlText), which is also the site prefix. False (and idle again) when the
+    // scanner refuses.
     bool start(const QString &urlText);
     // Fetches the URL of one row again and updates that row.
     bool recheck(int row);
@@ -131,5 +144,8 @@ private:
     bool m_checkAnchors = false;
     int m_timeout = kDefaultTimeout;
     int m_retries = kDefaultRetries;
+    int m_maxPages = kDefaultMaxPages;
+    int m_maxDepth = kDefaultMaxDepth;
+    int m_maxTime = kDefaultMaxTime;
     bool m_busy = false;
 };

@@ -47,23 +47,9 @@ QString typeOfScheme(const QString &scheme)
     return scheme.isEmpty() ? QStringLiteral("unknown") : scheme;
 }
 
-bool isRetryable(CURLcode code)
-{
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        return true;
-    default:
-        return false;
-    }
-}
+// Only a server that was reached and then ran out of time is asked again; a
+// dead address (no name, refused, no connection within the time) costs one try.
+bool isRetryable(CURLcode code, bool connected) { return code == CURLE_OPERATION_TIMEDOUT && connected; }
 
 // The lower-case extension of the URL's last path segment; empty when it has none.
 QString extensionOf(const QString &url)
@@ -153,6 +139,7 @@ SiteScanner::SiteScanner(QObject *parent)
     curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     m_curlTimer.setSingleShot(true);
     connect(&m_curlTimer, &QTimer::timeout, this, [this] { socketAction(int(CURL_SOCKET_TIMEOUT), 0); });
+    connect(&m_deadline, &QTimer::timeout, this, [this] { endAtLimit(EndReason::TimeLimit); });
 }
 
 SiteScanner::~SiteScanner()
@@ -194,7 +181,13 @@ bool SiteScanner::start()
     m_waitingRetries = 0;
     m_pages = 0;
     m_queueFullLogged = false;
+    m_endReason = EndReason::Finished;
+    m_depthLimitReached = false;
     m_running = true;
+    if (m_maxTimeSeconds > 0) {
+        m_deadline.setSingleShot(true);
+        m_deadline.start(m_maxTimeSeconds * 1000);
+    }
 
     const QString first = fetchForm(url);
     m_known.insert(first);
@@ -215,12 +208,28 @@ void SiteScanner::stop()
         return;
     abortTransfers();
     m_queue.clear();
+    m_endReason = EndReason::Stopped;
     finishScan(QStringLiteral("Scan abgebrochen: %1 Seite(n) geladen").arg(m_pages));
+}
+
+void SiteScanner::endAtLimit(EndReason reason)
+{
+    if (!m_running)
+        return;
+    abortTransfers();
+    m_queue.clear();
+    m_endReason = reason;
+    finishScan(reason == EndReason::PageLimit
+            ? QStringLiteral("Seitenlimit erreicht: Scan nach %1 Seite(n) beendet").arg(m_pages)
+            : QStringLiteral("Zeitlimit erreicht: Scan nach %1 s und %2 Seite(n) beendet")
+                  .arg(m_maxTimeSeconds)
+                  .arg(m_pages));
 }
 
 void SiteScanner::finishScan(const QString &message)
 {
     m_running = false;
+    m_deadline.stop();
     if (m_inDestructor)
         return;
     const quint64 generation = m_generation;
@@ -378,6 +387,8 @@ void SiteScanner::finishTransfer(Transfer *t, int curlCode)
     const bool tooLarge = t->tooLarge;
     const bool cutAfterHeaders = t->cutAfterHeaders;
     const QString errorText = QString::fromUtf8(t->errorBuffer);
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_CONNECT_TIME_T, &connectTime);
     curl_easy_cleanup(t->easy);
     delete t;
     if (!alive(generation))
@@ -386,7 +397,8 @@ void SiteScanner::finishTransfer(Transfer *t, int curlCode)
     auto code = CURLcode(curlCode);
     if (code == CURLE_WRITE_ERROR && cutAfterHeaders)
         code = CURLE_OK; // we stopped it ourselves once the headers were in
-    const bool transient = (code != CURLE_OK && isRetryable(code)) || (code == CURLE_OK && status >= 500);
+    const bool transient
+        = (code != CURLE_OK && isRetryable(code, connectTime > 0)) || (code == CURLE_OK && status >= 500);
     if (transient && item.tries < m_retries) {
         emit log(QStringLiteral("Neuer Versuch: ") + item.url);
         ++m_waitingRetries;
@@ -455,6 +467,9 @@ void SiteScanner::finishTransfer(Transfer *t, int curlCode)
     emit pageReceived(QUrl(pageUrl).host(), pageUrl, head, body);
     if (alive(generation))
         analyse(item, pageUrl, type, body, generation);
+    // The links of the last page are still reported; none of them is fetched.
+    if (alive(generation) && m_maxPages > 0 && m_pages >= m_maxPages)
+        endAtLimit(EndReason::PageLimit);
 }
 
 void SiteScanner::analyse(const Pending &item, const QString &pageUrl, const QByteArray &contentType,
@@ -535,8 +550,16 @@ void SiteScanner::reportLink(const Pending &item, const QString &pageUrl, const 
     if (!alive(generation) || !web || !link.FollowIfHtmlLink)
         return;
     const bool page = wantsFetch(link.UrlFound);
-    if (m_known.contains(link.UrlFound) || (!page && !m_checkOthers) || item.depth + 1 > m_depthLimit)
+    if (m_known.contains(link.UrlFound) || (!page && !m_checkOthers))
         return;
+    if (item.depth + 1 > m_depthLimit) {
+        if (!m_depthLimitReached) {
+            m_depthLimitReached = true;
+            emit log(QStringLiteral("Tiefenlimit erreicht (%1): tiefere Links werden nicht verfolgt")
+                         .arg(m_depthLimit));
+        }
+        return;
+    }
     if (m_queue.size() >= m_maxQueue) {
         if (!m_queueFullLogged) {
             m_queueFullLogged = true;

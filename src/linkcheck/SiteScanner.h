@@ -65,6 +65,23 @@ public:
     void setUserAgent(const QString &agent) { m_userAgent = agent; }
     int Retries() const { return m_retries; }
     void setRetries(int retries) { m_retries = qMax(0, retries); }
+    // Pages analysed before the scan ends (0: no limit).
+    int MaxPages() const { return m_maxPages; }
+    void setMaxPages(int pages) { m_maxPages = qMax(0, pages); }
+    // Seconds the whole scan may take (0: no limit).
+    int MaxTime() const { return m_maxTimeSeconds; }
+    void setMaxTime(int seconds) { m_maxTimeSeconds = qMax(0, seconds); }
+    // Why the last scan ended.
+    enum class EndReason
+    {
+        Finished,
+        Stopped,
+        PageLimit,
+        TimeLimit
+    };
+    EndReason endReason() const { return m_endReason; }
+    // True when links were left unfollowed because they lay deeper than DepthSearchLevel.
+    bool depthLimitReached() const { return m_depthLimitReached; }
     int TimeOut() const { return m_timeoutSeconds; } // seconds per download
     void setTimeOut(int seconds) { m_timeoutSeconds = qMax(1, seconds); }
     int MaxQueueLength() const { return m_maxQueue; }
@@ -74,7 +91,7 @@ public:
     // the headers where HEAD is refused; a failure is an error.
     bool CheckOtherLinks() const { return m_checkOthers; }
     void setCheckOtherLinks(bool check) { m_checkOthers = check; }
-    // Pause before a failed download is tried again.
+    // Pause before a download that timed out or got a 5xx answer is tried again.
     void setRetryDelay(int ms) { m_retryDelayMs = qMax(0, ms); }
 
     // Starts a scan at StartingUrl. False, after telling the user, when the
@@ -130,6 +147,7 @@ private:
     bool wantsFetch(const QString &url) const;
     void abortTransfers();
     void finishScan(const QString &message);
+    void endAtLimit(EndReason reason);
     bool alive(quint64 generation) const { return m_running && generation == m_generation; }
 
     QString m_startingUrl;
@@ -140,7 +158,12 @@ private:
     int m_concurrent = 1;
     int m_depthLimit = 99;
     int m_retries = 3;
-    int m_timeoutSeconds = 300;
+    int m_timeoutSeconds = 30;
+    int m_maxPages = 0;
+    int m_maxTimeSeconds = 0;
+    EndReason m_endReason = EndReason::Finished;
+    bool m_depthLimitReached = false;
+    QTimer m_deadline;
     int m_maxQueue = 5000;
     int m_retryDelayMs = 500;
 

@@ -3,6 +3,9 @@
 #include "common/Cp1252.h"
 #include "common/Utf8.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <cstring>
 
 namespace {
@@ -42,6 +45,30 @@ qsizetype findNoCase(const char *data, qsizetype from, qsizetype to, const char 
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+// Whole code units, every surrogate in a pair: only then does the text come
+// back byte for byte (Qt's decoder lets both faults pass unflagged).
+bool isWellFormedUtf16(const QByteArray &bytes, bool littleEndian)
+{
+    const qsizetype n = bytes.size();
+    if (n % 2 != 0)
+        return false;
+    const auto *d = reinterpret_cast<const unsigned char *>(bytes.constData());
+    auto unit = [&](qsizetype i) {
+        return littleEndian ? char16_t(d[i] | (d[i + 1] << 8)) : char16_t((d[i] << 8) | d[i + 1]);
+    };
+    for (qsizetype i = 0; i < n; i += 2) {
+        const char16_t u = unit(i);
+        if (QChar::isLowSurrogate(u))
+            return false;
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 2 >= n || !QChar::isLowSurrogate(unit(i + 2)))
+                return false;
+            i += 2;
+        }
+    }
+    return true;
 }
 
 bool isLabelChar(char c)
@@ -98,8 +125,17 @@ Declared declaredCharset(const QByteArray &bytes)
     return Declared::None;
 }
 
+bool isUtf16(HtmlFileEncoding encoding)
+{
+    return encoding == HtmlFileEncoding::Utf16Le || encoding == HtmlFileEncoding::Utf16Be;
+}
+
 HtmlFileEncoding detect(const QByteArray &bytes)
 {
+    if (bytes.startsWith("\xFF\xFE"))
+        return HtmlFileEncoding::Utf16Le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return HtmlFileEncoding::Utf16Be;
     if (hasUtf8Bom(bytes))
         return HtmlFileEncoding::Utf8;
     switch (declaredCharset(bytes)) {
@@ -125,15 +161,61 @@ HtmlFileEncoding detect(const QByteArray &bytes)
                                                                       : HtmlFileEncoding::Cp1252;
 }
 
+bool toWorkingText(
+    const QByteArray &file, HtmlFileEncoding encoding, QByteArray *working, HtmlFileEncoding *workingEncoding)
+{
+    if (!isUtf16(encoding)) {
+        *working = file;
+        *workingEncoding = encoding;
+        return true;
+    }
+    *workingEncoding = HtmlFileEncoding::Utf8;
+    const QByteArray body = isUtf16(file) ? file.mid(2) : file;
+    QStringDecoder decoder(
+        encoding == HtmlFileEncoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(body);
+    *working = text.toUtf8();
+    return isWellFormedUtf16(body, encoding == HtmlFileEncoding::Utf16Le);
+}
+
+QByteArray fromWorkingText(const QByteArray &working, HtmlFileEncoding encoding)
+{
+    if (!isUtf16(encoding))
+        return working;
+    const QByteArray mark
+        = encoding == HtmlFileEncoding::Utf16Le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    return mark + encode(QString::fromUtf8(working), encoding);
+}
+
 QString decode(const QByteArray &bytes, HtmlFileEncoding encoding)
 {
-    return encoding == HtmlFileEncoding::Utf8 ? QString::fromUtf8(bytes) : Cp1252::toUnicode(bytes);
+    switch (encoding) {
+    case HtmlFileEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case HtmlFileEncoding::Utf16Le:
+    case HtmlFileEncoding::Utf16Be: {
+        QStringDecoder decoder(
+            encoding == HtmlFileEncoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(isUtf16(bytes) ? bytes.mid(2) : bytes);
+    }
+    case HtmlFileEncoding::Cp1252:
+        break;
+    }
+    return Cp1252::toUnicode(bytes);
 }
 
 QByteArray encode(const QString &text, HtmlFileEncoding encoding)
 {
     if (encoding == HtmlFileEncoding::Utf8)
         return text.toUtf8();
+    if (isUtf16(encoding)) {
+        QStringEncoder encoder(
+            encoding == HtmlFileEncoding::Utf16Le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+            QStringEncoder::Flag::Stateless);
+        return encoder.encode(text);
+    }
     if (Cp1252::canEncode(text))
         return Cp1252::fromUnicode(text);
     QByteArray out;
@@ -155,7 +237,17 @@ QByteArray encode(const QString &text, HtmlFileEncoding encoding)
 
 QString name(HtmlFileEncoding encoding)
 {
-    return encoding == HtmlFileEncoding::Utf8 ? QStringLiteral("utf-8") : QStringLiteral("cp1252");
+    switch (encoding) {
+    case HtmlFileEncoding::Utf8:
+        return QStringLiteral("utf-8");
+    case HtmlFileEncoding::Utf16Le:
+        return QStringLiteral("utf-16le");
+    case HtmlFileEncoding::Utf16Be:
+        return QStringLiteral("utf-16be");
+    case HtmlFileEncoding::Cp1252:
+        break;
+    }
+    return QStringLiteral("cp1252");
 }
 
 } // namespace HtmlEncoding

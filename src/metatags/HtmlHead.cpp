@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,19 +78,10 @@ qsizetype afterContentWord(const QByteArray &u)
     return -1;
 }
 
-bool insideComment(const QByteArray &u, qsizetype pos)
-{
-    const qsizetype open = u.lastIndexOf("<!--", pos);
-    if (open < 0)
-        return false;
-    const qsizetype close = u.indexOf("-->", open + 4);
-    return close < 0 || close + 3 > pos;
-}
-
 // Where upperName stands as a whole attribute value: after '=' (blanks and
 // one quote between are allowed) and closed by that quote, or unquoted by a
 // blank, '/', '>' or the end. From from on; -1 when nowhere.
-qsizetype findAttributeValue(const QByteArray &u, const QByteArray &upperName, qsizetype from, bool skipComments)
+qsizetype findAttributeValue(const QByteArray &u, const QByteArray &upperName, qsizetype from)
 {
     const qsizetype n = upperName.size();
     const qsizetype size = u.size();
@@ -108,11 +101,118 @@ qsizetype findAttributeValue(const QByteArray &u, const QByteArray &upperName, q
         const qsizetype end = at + n;
         const bool closed = quote ? (end < size && u.at(end) == quote)
                                   : (end == size || isTrimmed(u.at(end)) || u.at(end) == '>' || u.at(end) == '/');
-        if (!closed || (skipComments && insideComment(u, at)))
+        if (!closed)
             continue;
         return at;
     }
     return -1;
+}
+
+// Comment spans of a text, in order, for a forward walk that asks whether a
+// position lies inside one. An unclosed comment runs to the end.
+class CommentWalk
+{
+public:
+    explicit CommentWalk(const QByteArray &u)
+    {
+        for (qsizetype open = u.indexOf("<!--"); open >= 0;) {
+            const qsizetype close = u.indexOf("-->", open + 4);
+            const qsizetype end = close < 0 ? u.size() : close + 3;
+            m_spans.push_back({ open, end });
+            if (close < 0)
+                break;
+            open = u.indexOf("<!--", end);
+        }
+    }
+    // Positions must not go down between calls.
+    bool inside(qsizetype pos)
+    {
+        while (m_next < m_spans.size() && m_spans[m_next].second <= pos)
+            ++m_next;
+        return m_next < m_spans.size() && m_spans[m_next].first < pos;
+    }
+
+private:
+    std::vector<std::pair<qsizetype, qsizetype>> m_spans;
+    size_t m_next = 0;
+};
+
+// Removes every tag that carries upperName as a whole attribute value outside
+// comments and matches httpEquiv, from head and its upper-case copy alike. One
+// pass that copies what stays: thousands of repeated tags cost no more than
+// one long tag.
+void removeTags(QByteArray &head, QByteArray &hu, const QByteArray &upperName, bool httpEquiv)
+{
+    CommentWalk comments(hu);
+    QByteArray keptText;
+    QByteArray keptUpper;
+    qsizetype copied = 0; // hu[0, copied) is decided: kept or removed
+    qsizetype ltScanned = 0; // every kept '<' of hu below this is in lts
+    // Kept '<' signs: position in hu and in the kept text. An unappended one
+    // at q sits at keptUpper.size() + q - copied, which a removal after it keeps.
+    std::vector<std::pair<qsizetype, qsizetype>> lts;
+    for (qsizetype from = 0;;) {
+        const qsizetype pos = findAttributeValue(hu, upperName, from);
+        if (pos < 0)
+            break;
+        from = pos + 1;
+        if (comments.inside(pos))
+            continue;
+        for (; ltScanned < pos; ++ltScanned) {
+            if (hu.at(ltScanned) == '<')
+                lts.emplace_back(ltScanned, keptUpper.size() + ltScanned - copied);
+        }
+        if (lts.empty())
+            continue;
+        const auto [lt, keptAt] = lts.back();
+        const qsizetype gt = hu.indexOf('>', pos);
+        const qsizetype end = gt < 0 ? hu.size() : gt + 1;
+        // The tag as the text now stands: an earlier removal may lie inside it.
+        const QByteArray tagText
+            = lt >= copied ? hu.mid(lt, end - lt) : keptUpper.mid(keptAt) + hu.mid(copied, end - copied);
+        if (httpEquiv != tagText.contains("HTTP-EQUIV"))
+            continue;
+        if (lt >= copied) {
+            keptText.append(head.constData() + copied, lt - copied);
+            keptUpper.append(hu.constData() + copied, lt - copied);
+        } else {
+            keptText.truncate(keptAt);
+            keptUpper.truncate(keptAt);
+        }
+        lts.pop_back();
+        copied = end;
+        ltScanned = qMax(ltScanned, end);
+        from = qMax(from, end);
+    }
+    if (copied == 0 && keptUpper.isEmpty())
+        return;
+    keptText.append(head.constData() + copied, head.size() - copied);
+    keptUpper.append(hu.constData() + copied, hu.size() - copied);
+    head = keptText;
+    hu = keptUpper;
+}
+
+// Drops every empty line: each run of two or more CR LF becomes one CR LF.
+QByteArray withoutEmptyLines(const QByteArray &head)
+{
+    if (!head.contains("\r\n\r\n"))
+        return head;
+    QByteArray out;
+    out.reserve(head.size());
+    const char *d = head.constData();
+    const qsizetype size = head.size();
+    for (qsizetype i = 0; i < size;) {
+        if (d[i] == '\r' && i + 1 < size && d[i + 1] == '\n') {
+            out.append("\r\n", 2);
+            i += 2;
+            while (i + 1 < size && d[i] == '\r' && d[i + 1] == '\n')
+                i += 2;
+            continue;
+        }
+        out.append(d[i]);
+        ++i;
+    }
+    return out;
 }
 
 } // namespace
@@ -242,8 +342,8 @@ QByteArray extractTagContent(const HeadText &head, const QByteArray &upperName, 
         return QByteArray();
     const QByteArray &U = head.upper();
     // The name counts only as a whole attribute value: DC.Description is no description.
-    for (qsizetype at = findAttributeValue(U, upperName, 0, false); at >= 0;
-         at = findAttributeValue(U, upperName, at + 1, false)) {
+    for (qsizetype at = findAttributeValue(U, upperName, 0); at >= 0;
+         at = findAttributeValue(U, upperName, at + 1)) {
         const qsizetype lt = U.lastIndexOf('<', at);
         const qsizetype p = lt < 0 ? 0 : lt;
         const qsizetype gt = U.indexOf('>', p);
@@ -282,6 +382,34 @@ QByteArray extractTagContent(const HeadText &head, const QByteArray &upperName, 
     return QByteArray();
 }
 
+namespace {
+
+// Where the start tag upperName ("<HEAD", "<HTML") stands with or without
+// attributes, any case; tagEnd gets the position after its '>'. -1 if none.
+qsizetype startTag(const QByteArray &text, const char *upperName, qsizetype *tagEnd)
+{
+    const qsizetype n = qsizetype(std::strlen(upperName));
+    for (qsizetype at = indexOfNoCase(text, upperName); at >= 0;
+         at = indexOfNoCase(text, upperName, at + 1)) {
+        const qsizetype after = at + n;
+        if (after >= text.size())
+            return -1;
+        const char c = text.at(after);
+        // "<head>" or "<head attr…>", never "<header>".
+        if (c != '>' && c != '/' && !isTrimmed(c))
+            continue;
+        const qsizetype gt = text.indexOf('>', after);
+        if (gt < 0)
+            return -1;
+        if (tagEnd)
+            *tagEnd = gt + 1;
+        return at;
+    }
+    return -1;
+}
+
+} // namespace
+
 QByteArray rewrite(const QByteArray &file, const QList<NewTag> &tags, HtmlFileEncoding encoding)
 {
     QByteArray bom;
@@ -293,15 +421,18 @@ QByteArray rewrite(const QByteArray &file, const QList<NewTag> &tags, HtmlFileEn
 
     QByteArray head;
     QByteArray rest;
-    const qsizetype headOpen = indexOfNoCase(text, "<HEAD>");
+    const qsizetype headOpen = startTag(text, "<HEAD", nullptr);
     const qsizetype headClose = indexOfNoCase(text, "</HEAD>");
-    const qsizetype html = (headOpen >= 0 && headClose >= 0) ? -1 : indexOfNoCase(text, "<HTML>");
+    qsizetype htmlEnd = -1;
+    const qsizetype html = (headOpen >= 0 && headClose >= 0) ? -1 : startTag(text, "<HTML", &htmlEnd);
     if (headOpen >= 0 && headClose >= 0) {
         head = text.left(headClose);
         rest = text.mid(headClose);
     } else if (html >= 0) {
-        head = text.left(html) + "<html>";
-        rest = text.mid(html + 6);
+        // The bare tag is written in lower case; one with attributes stays as written.
+        head
+            = text.left(html) + (htmlEnd - html == 6 ? QByteArray("<html>") : text.mid(html, htmlEnd - html));
+        rest = text.mid(htmlEnd);
     } else {
         rest = text;
     }
@@ -309,23 +440,8 @@ QByteArray rewrite(const QByteArray &file, const QList<NewTag> &tags, HtmlFileEn
     QByteArray hu = upper(head, encoding);
     for (const NewTag &tag : tags) {
         const QByteArray n = upper(tag.name, encoding);
-        // Every tag that has the name as a whole attribute value outside comments goes.
-        qsizetype from = 0;
-        while (!n.isEmpty()) {
-            const qsizetype pos = findAttributeValue(hu, n, from, true);
-            if (pos < 0)
-                break;
-            const qsizetype lt = hu.lastIndexOf('<', pos);
-            const qsizetype gt = hu.indexOf('>', pos);
-            const qsizetype end = gt < 0 ? hu.size() : gt + 1;
-            if (lt < 0 || tag.httpEquiv != hu.mid(lt, end - lt).contains("HTTP-EQUIV")) {
-                from = pos + 1;
-                continue;
-            }
-            head.remove(lt, end - lt);
-            hu.remove(lt, end - lt);
-            from = lt;
-        }
+        if (!n.isEmpty())
+            removeTags(head, hu, n, tag.httpEquiv);
         if (!tag.content.isEmpty()) {
             head += tag.httpEquiv ? QByteArrayLiteral("\r\n<meta http-equiv=\"") : QByteArrayLiteral("\r\n<meta name=\"");
             head += tag.name;
@@ -334,17 +450,7 @@ QByteArray rewrite(const QByteArray &file, const QList<NewTag> &tags, HtmlFileEn
             head += "\">";
         }
     }
-
-    // Every empty line of the head goes; a deletion can only make a new
-    // occurrence where it was made.
-    qsizetype from = 0;
-    qsizetype at;
-    while ((at = head.indexOf("\r\n\r\n", from)) >= 0) {
-        head.remove(at, 2);
-        from = qMax<qsizetype>(0, at - 3);
-    }
-
-    return bom + head + rest;
+    return bom + withoutEmptyLines(head) + rest;
 }
 
 } // namespace HtmlHead

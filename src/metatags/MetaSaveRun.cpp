@@ -1,5 +1,6 @@
 #include "metatags/MetaSaveRun.h"
 
+#include "common/BoundedFile.h"
 #include "metatags/MetaTagsClassUnit.h"
 #include "common/FtpClient.h"
 
@@ -60,16 +61,12 @@ TLocalMetaFiles::TLocalMetaFiles(int backupType, const QString &backupExt)
 
 bool TLocalMetaFiles::load(const QString &path, QByteArray *bytes, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kHtmlPageLimit);
+    if (!file.ok()) {
+        *error = file.error;
         return false;
     }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
+    *bytes = std::move(file.data);
     return true;
 }
 
@@ -223,8 +220,12 @@ QList<TMetaFileOutcome> save(const TMetaTagsClass &catalogue, const QList<TMetaS
             out.append(o);
             continue;
         }
-        const QByteArray text = catalogue.RewriteText(bytes, item.tags);
-        if (text == bytes) {
+        QString refusal;
+        const QByteArray text = catalogue.RewriteText(bytes, item.tags, &refusal);
+        if (!refusal.isEmpty()) {
+            o.result = TMetaFileResult::Failed;
+            o.reason = withDetail(writeError(item.path), refusal);
+        } else if (text == bytes) {
             o.result = TMetaFileResult::Unchanged;
         } else if (access.replace(item.path, text, &detail, &o.reason)) {
             o.result = TMetaFileResult::Written;

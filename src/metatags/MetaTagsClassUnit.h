@@ -78,7 +78,13 @@ public:
     // The same work on bytes already in memory.
     TMetaTagList ReadTags(const QByteArray &file, QString *title = nullptr,
                           HtmlFileEncoding *encoding = nullptr) const;
-    QByteArray RewriteText(const QByteArray &file, const TMetaTagList &tags) const;
+    // The file with its head rewritten. A damaged UTF-16 page cannot be
+    // written back unchanged around its head: then the result is empty and
+    // *refusal says why.
+    QByteArray RewriteText(
+        const QByteArray &file, const TMetaTagList &tags, QString *refusal = nullptr) const;
+    // Why a page's bytes cannot be rewritten, for messages.
+    static QString Utf16Refusal();
     // One record per entry, all empty.
     TMetaTagList EmptyTagList() const;
     // Where BackupType 2 puts the copy of path.

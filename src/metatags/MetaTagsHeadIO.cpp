@@ -1,6 +1,7 @@
 // The head reader and writer of TMetaTagsClass.
 #include "metatags/MetaTagsClassUnit.h"
 
+#include "common/BoundedFile.h"
 #include "common/WMsgBox.h"
 #include "metatags/HtmlHead.h"
 #include "common/FtpClient.h"
@@ -19,19 +20,19 @@ void showReadError(const QString &name)
             mkError, mbOK);
 }
 
-void showWriteError(const QString &name)
+void showWriteError(const QString &name, const QString &why = QString())
 {
-    WMsgBox(QStringLiteral("Kann Datei ") + name + QStringLiteral(" nicht ändern!"), QStringLiteral("Velmara"), mkError,
-            mbOK);
+    QString text = QStringLiteral("Kann Datei ") + name + QStringLiteral(" nicht ändern!");
+    if (!why.isEmpty())
+        text += QLatin1Char('\n') + why;
+    WMsgBox(text, QStringLiteral("Velmara"), mkError, mbOK);
 }
 
 bool loadLocal(const QString &path, QByteArray *bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kHtmlPageLimit);
+    *bytes = std::move(file.data);
+    return file.ok();
 }
 
 // QFile::moveToTrash of Qt 6.4 reports success when it cannot set up the
@@ -137,10 +138,14 @@ TMetaTagList TMetaTagsClass::ReadTags(const QByteArray &file, QString *title, Ht
 TMetaTagList TMetaTagsClass::readTags(const QByteArray &file, QString *title, HtmlFileEncoding *encoding,
                                       const UpperNames &names) const
 {
-    const HtmlFileEncoding enc = HtmlEncoding::detect(file);
+    const HtmlFileEncoding fileEncoding = HtmlEncoding::detect(file);
     if (encoding)
-        *encoding = enc;
-    const HtmlHead::HeadText head(HtmlHead::readableHead(file), enc);
+        *encoding = fileEncoding;
+    // A damaged UTF-16 page still reads; only writing it is refused.
+    QByteArray working;
+    HtmlFileEncoding enc;
+    HtmlEncoding::toWorkingText(file, fileEncoding, &working, &enc);
+    const HtmlHead::HeadText head(HtmlHead::readableHead(working), enc);
     if (title)
         *title = DecodeEntities(HtmlEncoding::decode(HtmlHead::title(head), enc));
     const QList<QByteArray> &upper = enc == HtmlFileEncoding::Utf8 ? names.utf8 : names.cp1252;
@@ -190,15 +195,28 @@ QString TMetaTagsClass::ReadFilesFtp(TMetaFileList &files, FtpClient &ftp, const
                          [&ftp](const QString &path, QByteArray *bytes) { return ftp.download(path, bytes); });
 }
 
-QByteArray TMetaTagsClass::RewriteText(const QByteArray &file, const TMetaTagList &tags) const
+QString TMetaTagsClass::Utf16Refusal()
 {
-    const HtmlFileEncoding enc = HtmlEncoding::detect(file);
+    return QStringLiteral("Die Datei ist in UTF-16 gespeichert, aber beschädigt, und wird nicht geändert.");
+}
+
+QByteArray TMetaTagsClass::RewriteText(
+    const QByteArray &file, const TMetaTagList &tags, QString *refusal) const
+{
+    const HtmlFileEncoding fileEncoding = HtmlEncoding::detect(file);
+    QByteArray working;
+    HtmlFileEncoding enc;
+    if (!HtmlEncoding::toWorkingText(file, fileEncoding, &working, &enc)) {
+        if (refusal)
+            *refusal = Utf16Refusal();
+        return QByteArray();
+    }
     QList<HtmlHead::NewTag> newTags;
     newTags.reserve(tags.size());
     for (const TMetaTagInHTMLFile &t : tags)
         newTags.append(HtmlHead::NewTag{HtmlEncoding::encode(t.Name, enc), HtmlEncoding::encode(attributeValue(t.Content), enc),
                                         t.HttpEquiv});
-    return HtmlHead::rewrite(file, newTags, enc);
+    return HtmlEncoding::fromWorkingText(HtmlHead::rewrite(working, newTags, enc), fileEncoding);
 }
 
 int TMetaTagsClass::effectiveBackupType() const
@@ -252,7 +270,12 @@ TWriteOutcome TMetaTagsClass::WriteFile(const QString &path, const TMetaTagList 
     QByteArray bytes;
     if (!loadLocal(path, &bytes))
         return TWriteOutcome::LoadFailed;
-    const QByteArray text = RewriteText(bytes, tags);
+    QString refusal;
+    const QByteArray text = RewriteText(bytes, tags, &refusal);
+    if (!refusal.isEmpty()) {
+        showWriteError(path, refusal);
+        return TWriteOutcome::WriteFailed;
+    }
     // Without the copy that was asked for, the old text would be lost.
     if (!BackupFile(path) && effectiveBackupType() == 2) {
         showWriteError(path);
@@ -272,7 +295,13 @@ TWriteOutcome TMetaTagsClass::WriteFileFtp(const QString &remotePath, const TMet
     QByteArray bytes;
     if (!ftp.download(remotePath, &bytes))
         return TWriteOutcome::LoadFailed;
-    if (!ftp.upload(remotePath, RewriteText(bytes, tags))) {
+    QString refusal;
+    const QByteArray text = RewriteText(bytes, tags, &refusal);
+    if (!refusal.isEmpty()) {
+        showWriteError(remotePath, refusal);
+        return TWriteOutcome::WriteFailed;
+    }
+    if (!ftp.upload(remotePath, text)) {
         showWriteError(remotePath);
         return TWriteOutcome::WriteFailed;
     }

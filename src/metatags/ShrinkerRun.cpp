@@ -1,5 +1,6 @@
 #include "metatags/ShrinkerRun.h"
 
+#include "common/BoundedFile.h"
 #include "common/Cp1252.h"
 #include "common/WMsgBox.h"
 #include "metatags/HtmlEncoding.h"
@@ -33,13 +34,12 @@ QString openOrWriteError(const QString &path)
     return QStringLiteral("Konnte ") + path + QStringLiteral(" nicht öffnen oder schreiben!");
 }
 
+// A device, a pipe or a file far past any page is refused before it is read.
 bool readFile(const QString &path, QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kHtmlPageLimit);
+    bytes = std::move(file.data);
+    return file.ok();
 }
 
 } // namespace

@@ -74,14 +74,47 @@ QString defaultIniName()
     return QStringLiteral("DizeraR.ini");
 }
 
-TCodeReplacementList loadCodeReplacementList(const QString &iniPath)
+namespace {
+
+void readSections(const QString &iniPath, QStringList *search, QStringList *replace)
 {
-    QStringList search = readValues(iniPath, kFindSection);
-    QStringList replace = readValues(iniPath, kReplaceSection);
-    for (QString &r : replace) {
+    *search = readValues(iniPath, kFindSection);
+    *replace = readValues(iniPath, kReplaceSection);
+    for (QString &r : *replace) {
         if (r == kEmpty)
             r.clear();
     }
+}
+
+} // namespace
+
+bool readCodeReplacementList(const QString &iniPath, TCodeReplacementList *list, QString *error)
+{
+    QStringList search;
+    QStringList replace;
+    readSections(iniPath, &search, &replace);
+    list->clear();
+    if (search.size() != replace.size()) {
+        *error = QStringLiteral(
+            "%1: %2 Einträge im Abschnitt [%3], aber %4 im Abschnitt [%5]; die Liste wird nicht "
+            "verwendet.")
+                     .arg(iniPath.isEmpty() ? defaultIniName() : iniPath)
+                     .arg(search.size())
+                     .arg(kFindSection)
+                     .arg(replace.size())
+                     .arg(kReplaceSection);
+        return false;
+    }
+    for (int i = 0; i < search.size(); ++i)
+        list->append({ search.at(i), replace.at(i) });
+    return true;
+}
+
+TCodeReplacementList loadCodeReplacementList(const QString &iniPath)
+{
+    QStringList search;
+    QStringList replace;
+    readSections(iniPath, &search, &replace);
     const bool adjust = search.size() != replace.size();
     if (adjust) {
         WMsgBox(QStringLiteral("Die Anzahl Einträge in der Liste, des zu suchenden HTML Codes unterscheidet sich "

@@ -30,6 +30,9 @@ QString defaultIniName();
 // Reads both sections. When their lengths differ the user is told, the
 // shorter list is filled up from the other one and both are saved again.
 TCodeReplacementList loadCodeReplacementList(const QString &iniPath = QString());
+// Reads both sections as they are; false with a reason naming the file when
+// their lengths differ, and then nothing is changed.
+bool readCodeReplacementList(const QString &iniPath, TCodeReplacementList *list, QString *error);
 // Replaces both sections with the list; false when the file cannot be written.
 bool saveCodeReplacementList(const TCodeReplacementList &list, const QString &iniPath = QString());
 

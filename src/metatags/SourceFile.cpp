@@ -1,5 +1,7 @@
 #include "metatags/SourceFile.h"
 
+#include "common/BoundedFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -55,18 +57,13 @@ QByteArray encode(const QString &text, const TSourceFormat &format)
 
 bool load(const QString &path, Loaded &out, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kHtmlPageLimit);
+    if (!file.ok()) {
         if (error)
-            *error = file.errorString();
+            *error = file.error;
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    const QByteArray bytes = std::move(file.data);
     if (bytes.contains('\0')) {
         if (error)
             *error = QStringLiteral("Die Datei enthält Nullbytes und ist keine Textdatei.");

@@ -30,5 +30,22 @@ for target in /dev/zero "$work/folder" "$work/pipe" "$work/huge"; do
         check "$cmd on $name: the message names it" "grep -q '$name' '$work/err'"
     done
 done
+# The page readers: the run goes on past such a file and ends with exit 1.
+printf '{"entries": [{"Name": "robots", "Shown": true, "EditType": 1}]}' > "$work/cat.json"
+"$cli" catalogue build "$work/cat.json" "$work/cat.vlg" || fail=1
+for target in /dev/zero "$work/folder" "$work/pipe" "$work/huge"; do
+    for cmd in "meta read --catalogue $work/cat.vlg" "meta write --catalogue $work/cat.vlg --backup 0 --set robots=x" \
+               "shrink --action 2"; do
+        # meta write reports its files on stdout.
+        ( ulimit -v 1048576; timeout 20 "$cli" $cmd "$target" > "$work/err" 2>&1 )
+        rc=$?
+        name=$(basename "$target")
+        check "${cmd%% --*} on $name: exit 1 (got $rc)" "[ $rc -eq 1 ]"
+        check "${cmd%% --*} on $name: the message names it" "grep -q '$name' '$work/err'"
+    done
+done
+[ "$(stat -c %s "$work/huge")" = 3221225472 ] && [ "$(find "$work/folder" | wc -l)" = 1 ]
+check "nothing written over the refused files" "[ $? -eq 0 ]"
+
 [ $fail -eq 0 ] && echo "bounded reads: all checks passed"
 exit $fail

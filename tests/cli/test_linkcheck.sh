@@ -101,6 +101,24 @@ check "umlaut prefix rows" "$(echo "$out" | grep -c 'b%C3%BCcher/kapitel.html')"
 
 "$bin/velmara-cli" linkcheck "$site/" --timeout 0 2>/dev/null
 check "bad timeout" "$?" "2"
+"$bin/velmara-cli" linkcheck "$site/" --max-pages x 2>/dev/null
+check "bad page limit" "$?" "2"
+
+# An endless generated site ends at the page limit and says so; the path keeps its case.
+python3 "$here/../servers/site_server.py" --generate 1000000 --log "$dir/gen.log" > "$dir/genport" < /dev/null &
+genserver=$!
+trap 'kill $server $offserver $siteserver $genserver 2>/dev/null; rm -rf "$dir"' EXIT
+for _ in $(seq 50); do grep -q PORT "$dir/genport" 2>/dev/null && break; sleep 0.1; done
+gen="http://127.0.0.1:$(awk '{print $2}' "$dir/genport")"
+out=$("$bin/velmara-cli" linkcheck "$gen/gen/" --json --max-pages 5 2>"$dir/err")
+check "page limit exit" "$?" "0"
+check "page limit pages" "$(grep -c '^GET /gen/' "$dir/gen.log")" "5"
+check "page limit said" "$(grep -c 'Seitenlimit erreicht (5 Seiten)' "$dir/err")" "1"
+check "page limit in the summary" "$(echo "$out" | tail -1 | grep -c '"limit":"Seitenlimit')" "1"
+"$bin/velmara-cli" linkcheck "$gen/gen/" --max-depth 0 --max-time 30 2>"$dir/err" >/dev/null
+check "depth limit said" "$(grep -c 'Tiefenlimit erreicht (0)' "$dir/err")" "1"
+"$bin/velmara-cli" linkcheck "$gen/GEN/P0.html" >/dev/null 2>&1
+check "start path keeps its case" "$(grep -c '^GET /GEN/P0.html' "$dir/gen.log")" "1"
 
 [ $fail -eq 0 ] && echo "all passed"
 exit $fail

@@ -25,6 +25,16 @@ check "replacement exit" "$?" "0"
 check "replacement" "$(cat "$dir/c.htm")" "a<br /><br />b"
 check "replacement count" "$(echo "$out" | sed -n 2p | cut -f6)" "2"
 
+# Halves that do not pair up: exit 1, the file and the list stay as they are.
+printf '[Find HTML Code]\r\n0=<br>\r\n1=<b>\r\n[Replace HTML Code]\r\n0=<br />\r\n' > "$dir/odd.ini"
+cp "$dir/odd.ini" "$dir/odd.orig"
+printf 'a<br>b' > "$dir/d.htm"
+"$bin/velmara-cli" shrink --action 0 --replace-list "$dir/odd.ini" "$dir/d.htm" 2>"$dir/err" >/dev/null
+check "uneven list exit" "$?" "1"
+check "uneven list message" "$(grep -c "odd.ini: 2 Einträge im Abschnitt \[Find HTML Code\], aber 1" "$dir/err")" "1"
+check "uneven list leaves the file" "$(cat "$dir/d.htm")" "a<br>b"
+check "uneven list leaves the list" "$(cmp -s "$dir/odd.ini" "$dir/odd.orig" && echo same)" "same"
+
 "$bin/velmara-cli" shrink --action 9 "$dir/c.htm" 2>/dev/null
 check "bad action" "$?" "2"
 

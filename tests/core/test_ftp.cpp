@@ -5,6 +5,7 @@
 #include "common/FtpClient.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -219,6 +220,100 @@ TEST_F(FtpTest, MakesAndRemovesFolders)
     EXPECT_TRUE(ftp.removeDirectory(QStringLiteral("/sub/neu")));
     EXPECT_FALSE(QFileInfo::exists(local("/sub/neu")));
 }
+
+// ---------------------------------------------------------------- misbehaving servers
+
+enum class FtpAction
+{
+    Connect,
+    Download,
+    List
+};
+
+struct HostileCase
+{
+    const char *label;
+    QStringList faults; // of tests/servers/ftp_server.py
+    qsizetype fileBytes; // the size of /big served; -1: none
+    int listingLines; // LIST answers with this many lines; 0: the real listing
+    FtpAction action;
+    const char *error; // how errorString() starts; empty: success
+};
+
+class FtpHostile : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(FtpHostile, EndsInTimeWithAClearReason)
+{
+    const HostileCase &p = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList faults = p.faults;
+    if (p.listingLines > 0) {
+        QByteArray listing;
+        for (int i = 0; i < p.listingLines; ++i)
+            listing += "-rw-r--r--   1 web  web      1 Jan  3 12:00 f" + QByteArray::number(i) + ".html\r\n";
+        ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("listing")), listing));
+        faults << QStringLiteral("--listing") << dir.filePath(QStringLiteral("listing"));
+    }
+    FtpServer server;
+    ASSERT_TRUE(server.start(faults));
+    if (p.fileBytes >= 0)
+        ASSERT_TRUE(writeAll(server.local(QStringLiteral("/big")), QByteArray(p.fileBytes, 'x')));
+
+    FtpClient ftp;
+    ftp.setHost(QStringLiteral("127.0.0.1"), server.port());
+    ftp.setUserName(QStringLiteral("user"));
+    ftp.setPassword(QStringLiteral("secret"));
+    ftp.setTimeouts(2, 2);
+    ftp.setDeadline(3);
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = false;
+    QByteArray data;
+    QList<FtpEntry> entries;
+    switch (p.action) {
+    case FtpAction::Connect:
+        ok = ftp.connectToServer();
+        break;
+    case FtpAction::Download:
+        ok = ftp.download(QStringLiteral("/big"), &data);
+        break;
+    case FtpAction::List:
+        ok = ftp.list(QStringLiteral("/"), &entries);
+        break;
+    }
+    EXPECT_LT(clock.elapsed(), 15000);
+    if (*p.error == 0) {
+        EXPECT_TRUE(ok) << ftp.errorString().toStdString();
+        EXPECT_EQ(data.size(), p.fileBytes > 0 ? p.fileBytes : 0);
+        EXPECT_EQ(entries.size(), p.action == FtpAction::List ? p.listingLines : 0);
+    } else {
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(ftp.errorString().startsWith(QString::fromUtf8(p.error)))
+            << ftp.errorString().toStdString();
+        EXPECT_TRUE(data.isEmpty());
+        EXPECT_TRUE(entries.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ftp, FtpHostile,
+    ::testing::Values(HostileCase { "greets_then_silent", { QStringLiteral("--silent") }, -1, 0,
+                          FtpAction::Connect, "FTP-Server antwortet nicht" },
+        HostileCase { "silent_on_download", { QStringLiteral("--silent") }, -1, 0, FtpAction::Download,
+            "FTP-Server antwortet nicht" },
+        HostileCase { "trickles_past_the_deadline", { QStringLiteral("--trickle"), QStringLiteral("4") }, 200,
+            0, FtpAction::Download, "Die FTP-Übertragung dauerte länger als 3 Sekunden" },
+        HostileCase { "file_at_the_cap", {}, FtpClient::kMaxFileBytes, 0, FtpAction::Download, "" },
+        HostileCase { "file_over_the_cap", {}, FtpClient::kMaxFileBytes + 1, 0, FtpAction::Download,
+            "Die Datei ist größer als 4 MB" },
+        HostileCase { "listing_at_the_cap", {}, -1, FtpClient::kMaxListingEntries, FtpAction::List, "" },
+        HostileCase { "listing_over_the_cap", {}, -1, FtpClient::kMaxListingEntries + 1, FtpAction::List,
+            "Das Verzeichnis enthält mehr als 20000 Einträge" },
+        HostileCase { "listing_over_the_byte_cap", {}, -1, 80000, FtpAction::List,
+            "Die Verzeichnisliste ist größer als 4 MB" }),
+    [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.label); });
 
 TEST(FtpListing, ParsesUnixAndDosLines)
 {

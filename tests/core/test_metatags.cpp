@@ -516,23 +516,35 @@ TEST_P(Detect, ChoosesTheEncoding)
     EXPECT_EQ(HtmlEncoding::detect(GetParam().bytes), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encoding, Detect,
-    ::testing::Values(
-        DetectCase{"ascii", "<html><head></head></html>", HtmlFileEncoding::Cp1252},
-        DetectCase{"cp1252_umlaut", "<p>Gr\xFC\xDF" "e</p>", HtmlFileEncoding::Cp1252},
-        DetectCase{"valid_utf8_undeclared", "<p>Gr\xC3\xBC\xC3\x9F" "e</p>", HtmlFileEncoding::Utf8},
-        DetectCase{"meta_charset", "<head><META CHARSET=UTF-8></head>", HtmlFileEncoding::Utf8},
-        DetectCase{"content_type", "<meta http-equiv=\"Content-Type\" content=\"text/html; Charset = 'utf8'\">",
-                   HtmlFileEncoding::Utf8},
-        DetectCase{"declared_latin1_wins", "<meta charset=\"iso-8859-1\"><p>Gr\xC3\xBC\xC3\x9F" "e</p>",
-                   HtmlFileEncoding::Cp1252},
-        DetectCase{"bom", "\xEF\xBB\xBFhello", HtmlFileEncoding::Utf8},
-        DetectCase{"bom_beats_declaration", "\xEF\xBB\xBF<meta charset=\"windows-1252\">", HtmlFileEncoding::Utf8},
-        DetectCase{"overlong_is_not_utf8", "<p>\xC0\xAF</p>", HtmlFileEncoding::Cp1252},
-        DetectCase{"surrogate_is_not_utf8", "<p>\xED\xA0\x80</p>", HtmlFileEncoding::Cp1252},
-        DetectCase{"cut_sequence", "<p>\xC3", HtmlFileEncoding::Cp1252},
-        DetectCase{"declaration_in_body_ignored", "<head></head><p>charset=utf-8 \xE4</p>", HtmlFileEncoding::Cp1252}),
+INSTANTIATE_TEST_SUITE_P(Encoding, Detect,
+    ::testing::Values(DetectCase { "ascii", "<html><head></head></html>", HtmlFileEncoding::Cp1252 },
+        DetectCase { "cp1252_umlaut",
+            "<p>Gr\xFC\xDF"
+            "e</p>",
+            HtmlFileEncoding::Cp1252 },
+        DetectCase { "valid_utf8_undeclared",
+            "<p>Gr\xC3\xBC\xC3\x9F"
+            "e</p>",
+            HtmlFileEncoding::Utf8 },
+        DetectCase { "meta_charset", "<head><META CHARSET=UTF-8></head>", HtmlFileEncoding::Utf8 },
+        DetectCase { "content_type",
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; Charset = 'utf8'\">",
+            HtmlFileEncoding::Utf8 },
+        DetectCase { "declared_latin1_wins",
+            "<meta charset=\"iso-8859-1\"><p>Gr\xC3\xBC\xC3\x9F"
+            "e</p>",
+            HtmlFileEncoding::Cp1252 },
+        DetectCase { "bom", "\xEF\xBB\xBFhello", HtmlFileEncoding::Utf8 },
+        DetectCase { "utf16le_bom", QByteArray("\xFF\xFE<\0h\0", 6), HtmlFileEncoding::Utf16Le },
+        DetectCase { "utf16be_bom_beats_declaration", QByteArray("\xFE\xFF\0<\0m", 6) + "charset=utf-8",
+            HtmlFileEncoding::Utf16Be },
+        DetectCase {
+            "bom_beats_declaration", "\xEF\xBB\xBF<meta charset=\"windows-1252\">", HtmlFileEncoding::Utf8 },
+        DetectCase { "overlong_is_not_utf8", "<p>\xC0\xAF</p>", HtmlFileEncoding::Cp1252 },
+        DetectCase { "surrogate_is_not_utf8", "<p>\xED\xA0\x80</p>", HtmlFileEncoding::Cp1252 },
+        DetectCase { "cut_sequence", "<p>\xC3", HtmlFileEncoding::Cp1252 },
+        DetectCase { "declaration_in_body_ignored", "<head></head><p>charset=utf-8 \xE4</p>",
+            HtmlFileEncoding::Cp1252 }),
     [](const ::testing::TestParamInfo<DetectCase> &info) { return std::string(info.param.label); });
 
 TEST_F(MetaTest, Utf8FileIsReadAndWrittenInUtf8)
@@ -576,6 +588,128 @@ TEST_F(MetaTest, Cp1252FileKeepsWhatItCannotHoldAsReferences)
     EXPECT_EQ(m_cat.RewriteText("<head></head>", tags),
               QByteArray("<head>\r\n<meta name=\"description\" content=\"Pfeil &#8594; und \x80\"></head>"));
 }
+
+struct StartTagCase
+{
+    const char *label;
+    QByteArray page;
+    QByteArray expected; // with description "D" written
+};
+
+class StartTag : public MetaTest, public ::testing::WithParamInterface<StartTagCase>
+{
+};
+
+TEST_P(StartTag, NewTagsGoIntoTheHead)
+{
+    TMetaTagList tags = m_cat.EmptyTagList();
+    tags[2].Content = QStringLiteral("D");
+    EXPECT_EQ(m_cat.RewriteText(GetParam().page, tags), GetParam().expected);
+}
+
+#define META_D "\r\n<meta name=\"description\" content=\"D\">"
+
+INSTANTIATE_TEST_SUITE_P(Head, StartTag,
+    ::testing::Values(
+        StartTagCase { "head_with_attribute", "<!DOCTYPE html>\n<head data-x=\"1\">\n</head><p>",
+            "<!DOCTYPE html>\n<head data-x=\"1\">\n" META_D "</head><p>" },
+        StartTagCase { "head_upper_case_with_attribute", "<!DOCTYPE html><HTML><HEAD PROFILE=x></Head>",
+            "<!DOCTYPE html><HTML><HEAD PROFILE=x>" META_D "</Head>" },
+        StartTagCase { "html_with_attribute_no_head",
+            "<!DOCTYPE html>\n<html lang=\"de\"><body>x</body></html>",
+            "<!DOCTYPE html>\n<html lang=\"de\">" META_D "<body>x</body></html>" },
+        StartTagCase { "html_tab_attribute", "<!DOCTYPE html><HTML\tLANG=de><body>",
+            "<!DOCTYPE html><HTML\tLANG=de>" META_D "<body>" },
+        StartTagCase {
+            "bare_html_lower_cased", "<!DOCTYPE html><HTML><body>", "<!DOCTYPE html><html>" META_D "<body>" },
+        StartTagCase { "header_is_no_head", "<!DOCTYPE html><html><header>x</header></html>",
+            "<!DOCTYPE html><html>" META_D "<header>x</header></html>" },
+        StartTagCase { "htmlx_is_no_html", "<!DOCTYPE html><htmlx>", META_D "<!DOCTYPE html><htmlx>" },
+        // Every repeated old tag goes, and so do the empty lines they leave.
+        StartTagCase { "repeated_tags",
+            "<head><meta name=\"description\" content=\"1\"><META NAME=description content=2>\r\n\r\n"
+            "<meta name=\"description\" content=\"3\"></head>",
+            "<head>\r\n"
+            "<meta name=\"description\" content=\"D\"></head>" },
+        StartTagCase { "repeated_around_a_comment",
+            "<head><meta name=\"description\" content=\"1\"><!-- <meta name=\"description\"> -->"
+            "<meta name=\"description\" content=\"3\"></head>",
+            "<head><!-- <meta name=\"description\"> -->" META_D "</head>" }),
+    [](const ::testing::TestParamInfo<StartTagCase> &info) { return std::string(info.param.label); });
+
+#undef META_D
+
+struct Utf16Case
+{
+    const char *label;
+    HtmlFileEncoding encoding;
+};
+
+class Utf16Page : public MetaTest, public ::testing::WithParamInterface<Utf16Case>
+{
+protected:
+    QByteArray utf16(const QString &text) const
+    {
+        return HtmlEncoding::fromWorkingText(text.toUtf8(), GetParam().encoding);
+    }
+};
+
+TEST_P(Utf16Page, IsReadAndWrittenInUtf16WithItsMark)
+{
+    const QString before = QStringLiteral("<html><head><title>Grüße</title>\r\n"
+                                          "<meta name=\"description\" content=\"Äpfel &amp; mehr\">\r\n"
+                                          "</head><body>ü €</body></html>");
+    const QByteArray page = utf16(before);
+    ASSERT_TRUE(
+        page.startsWith(GetParam().encoding == HtmlFileEncoding::Utf16Le ? "\xFF\xFE<\0" : "\xFE\xFF\0<"));
+    ASSERT_TRUE(writeAll(path("p.html"), page));
+    TMetaFileList files { TMetaFile { path("p.html") } };
+    EXPECT_EQ(m_cat.ReadFiles(files), QStringLiteral("Grüße"));
+    EXPECT_EQ(files.first().Encoding, GetParam().encoding);
+    EXPECT_EQ(files.first().Tags.at(2).Content, QStringLiteral("Äpfel & mehr"));
+
+    files.first().Tags[2].Content = QStringLiteral("Birnen – frisch 😀");
+    files.first().Tags[3].Content = QStringLiteral("k");
+    m_cat.BackupType = 0;
+    ASSERT_TRUE(m_cat.WriteFiles(files));
+    EXPECT_TRUE(msgBoxes().shown.isEmpty());
+    const QString after
+        = QStringLiteral("<html><head><title>Grüße</title>\r\n"
+                         "<meta name=\"description\" content=\"Birnen – frisch 😀\">\r\n"
+                         "<meta name=\"keywords\" content=\"k\"></head><body>ü €</body></html>");
+    EXPECT_EQ(readAll(path("p.html")), utf16(after));
+}
+
+TEST_P(Utf16Page, DamagedOneIsReadButNeverRewritten)
+{
+    // A lone high surrogate, and a cut last character.
+    for (const QByteArray &tail : { utf16(QStringLiteral("x")).mid(2)
+                 + QByteArray(GetParam().encoding == HtmlFileEncoding::Utf16Le ? "\x00\xD8" : "\xD8\x00", 2),
+             QByteArray("<") }) {
+        resetMsgBoxes();
+        const QByteArray page
+            = utf16(QStringLiteral("<head><meta name=\"robots\" content=\"all\"></head>")) + tail;
+        ASSERT_TRUE(writeAll(path("d.html"), page));
+        TMetaFileList files { TMetaFile { path("d.html") } };
+        m_cat.ReadFiles(files);
+        EXPECT_EQ(files.first().Tags.at(5).Content, QStringLiteral("all"));
+        files.first().Tags[5].Content = QStringLiteral("none");
+        m_cat.BackupType = 2;
+        EXPECT_TRUE(m_cat.WriteFiles(files));
+        EXPECT_EQ(readAll(path("d.html")), page);
+        EXPECT_FALSE(QFileInfo::exists(path("d.bak")));
+        ASSERT_EQ(msgBoxes().shown.size(), 1);
+        EXPECT_TRUE(lastBoxText().startsWith(
+            QStringLiteral("Kann Datei ") + path("d.html") + QStringLiteral(" nicht ändern!\n")))
+            << lastBoxText().toStdString();
+        EXPECT_TRUE(lastBoxText().contains(QStringLiteral("UTF-16")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoding, Utf16Page,
+    ::testing::Values(
+        Utf16Case { "le", HtmlFileEncoding::Utf16Le }, Utf16Case { "be", HtmlFileEncoding::Utf16Be }),
+    [](const ::testing::TestParamInfo<Utf16Case> &info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------- backups
 

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -141,8 +144,8 @@ TEST_F(SiteScannerTest, ChecksASiteAsTheWindowDoes)
     QStringList log;
     QObject::connect(&checker, &LinkChecker::logLine, [&](const QString &line) { log.append(line); });
 
-    // Typed with capitals and blanks: used trimmed and in lower case.
-    ASSERT_TRUE(checker.start(QStringLiteral("  HTTP://127.0.0.1:%1/Site/ ").arg(site.port())));
+    // Typed with capitals and blanks: used trimmed, scheme in lower case.
+    ASSERT_TRUE(checker.start(QStringLiteral("  HTTP://127.0.0.1:%1/site/ ").arg(site.port())));
     EXPECT_TRUE(checker.isBusy());
     EXPECT_FALSE(checker.canClose());
     ASSERT_TRUE(waitUntil([&] { return !checker.isBusy(); }, 20000));
@@ -224,6 +227,122 @@ TEST_F(SiteScannerTest, StartRulesAndRefusal)
     EXPECT_EQ(busy, (QList<bool>{true, false}));
     ASSERT_EQ(msgBoxes().shown.size(), 1);
     EXPECT_EQ(msgBoxes().shown.first().text, QStringLiteral("Ungültige URL: ftp://example.invalid/"));
+}
+
+TEST(LinkCheckerPrefix, OnlySchemeAndHostFold)
+{
+    const QList<QPair<QString, QString>> cases {
+        { QStringLiteral("  HTTP://Example.COM/Case/Page.html "),
+            QStringLiteral("http://example.com/Case/Page.html") },
+        { QStringLiteral("HTTPS://WWW.Example.com"), QStringLiteral("https://www.example.com") },
+        { QStringLiteral("http://127.0.0.1:8080/Ärger/?Q=A"),
+            QStringLiteral("http://127.0.0.1:8080/%C3%84rger/?Q=A") },
+    };
+    for (const auto &[typed, prefix] : cases)
+        EXPECT_EQ(LinkChecker::prefixOf(typed), prefix) << typed.toStdString();
+}
+
+struct LimitCase
+{
+    const char *label;
+    QStringList serverArgs;
+    const char *start;
+    int maxPages;
+    int maxDepth;
+    int maxTime;
+    const char *limit; // how limitReached() starts; empty: the scan ran to its end
+    QStringList gets; // the GET requests the server saw, in order; empty: not checked
+};
+
+class ScanLimit : public SiteScannerTest, public ::testing::WithParamInterface<LimitCase>
+{
+};
+
+TEST_P(ScanLimit, EndsTheScanWithWhatWasFoundAndSaysSo)
+{
+    const LimitCase &p = GetParam();
+    QTemporaryDir root;
+    writePage(root.path(), QStringLiteral("Case/index.html"), QStringLiteral("<a href=\"Other.html\">o</a>"));
+    writePage(root.path(), QStringLiteral("Case/Other.html"), QStringLiteral("<p>o</p>"));
+    SiteServer site(QStringList { QStringLiteral("--root"), root.path(), QStringLiteral("--generate"),
+                        QStringLiteral("100000") }
+        + p.serverArgs);
+    ASSERT_GT(site.port(), 0);
+
+    LinkChecker checker;
+    checker.setMaxPages(p.maxPages);
+    checker.setMaxDepth(p.maxDepth);
+    checker.setMaxTime(p.maxTime);
+    QStringList log;
+    QObject::connect(&checker, &LinkChecker::logLine, [&](const QString &line) { log.append(line); });
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(checker.start(site.url(QString::fromLatin1(p.start))));
+    ASSERT_TRUE(waitUntil([&] { return !checker.isBusy(); }, 30000));
+    EXPECT_LT(clock.elapsed(), 15000);
+    if (*p.limit == 0)
+        EXPECT_TRUE(checker.limitReached().isEmpty()) << checker.limitReached().toStdString();
+    else
+        EXPECT_TRUE(checker.limitReached().startsWith(QString::fromUtf8(p.limit)))
+            << checker.limitReached().toStdString();
+    if (*p.limit)
+        EXPECT_FALSE(log.filter(QString::fromUtf8(p.limit).section(QLatin1Char(' '), 0, 0)).isEmpty());
+    if (!p.gets.isEmpty())
+        EXPECT_EQ(site.requests().filter(QRegularExpression(QStringLiteral("^GET "))), p.gets);
+    EXPECT_GT(checker.pageCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scan, ScanLimit,
+    ::testing::Values(
+        // The start page links itself as p0.html first, then p1, p2 and p3.
+        LimitCase { "pages", {}, "/gen/", 3, 99, 0, "Seitenlimit erreicht (3 Seiten)",
+            { QStringLiteral("GET /gen/"), QStringLiteral("GET /gen/p0.html"),
+                QStringLiteral("GET /gen/p1.html") } },
+        LimitCase { "depth", {}, "/gen/", 0, 1, 0, "Tiefenlimit erreicht (1)",
+            { QStringLiteral("GET /gen/"), QStringLiteral("GET /gen/p0.html"),
+                QStringLiteral("GET /gen/p1.html"), QStringLiteral("GET /gen/p2.html"),
+                QStringLiteral("GET /gen/p3.html") } },
+        LimitCase { "time", { QStringLiteral("--delay"), QStringLiteral("/gen/p2.html=20") }, "/gen/", 0, 99,
+            2, "Zeitlimit erreicht (2 s)", {} },
+        // The path keeps its case; Other.html is found and fetched under it.
+        LimitCase { "case_kept", {}, "/Case/", 10000, 99, 0, "",
+            { QStringLiteral("GET /Case/"), QStringLiteral("GET /Case/Other.html") } }),
+    [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
+
+TEST_F(SiteScannerTest, OnlyTimeOutsAndServerErrorsAreTriedAgain)
+{
+    SiteServer site({ QStringLiteral("--generate"), QStringLiteral("10"), QStringLiteral("--status"),
+        QStringLiteral("/gen/gone.html=404"), QStringLiteral("--status"),
+        QStringLiteral("/gen/busy.html=502"), QStringLiteral("--delay"),
+        QStringLiteral("/gen/slow.html=4") });
+    ASSERT_GT(site.port(), 0);
+    // A port nobody listens on: a dead address.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+
+    const QList<QPair<QString, int>> cases {
+        { site.url(QStringLiteral("/gen/gone.html")), 1 },
+        { site.url(QStringLiteral("/gen/busy.html")), 3 },
+        { site.url(QStringLiteral("/gen/slow.html")), 3 },
+        { dead, 1 },
+    };
+    for (const auto &[url, tries] : cases) {
+        SiteScanner scanner;
+        scanner.setRetries(2);
+        scanner.setRetryDelay(10);
+        scanner.setTimeOut(1);
+        scanner.setStartingUrl(url);
+        int attempts = 0;
+        bool working = false;
+        QObject::connect(&scanner, &SiteScanner::fetchStarted, [&] { ++attempts; });
+        QObject::connect(&scanner, &SiteScanner::working, [&](bool w) { working = w; });
+        ASSERT_TRUE(scanner.start());
+        ASSERT_TRUE(waitUntil([&] { return !working; }, 20000)) << url.toStdString();
+        EXPECT_EQ(attempts, tries) << url.toStdString();
+    }
+    EXPECT_EQ(LinkChecker::kDefaultTimeout, 30);
 }
 
 TEST_F(SiteScannerTest, RetriesDepthAndTypes)

@@ -10,9 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
 
@@ -342,6 +345,32 @@ private slots:
         QVERIFY(child<QToolButton>(&dlg, "StartBtn")->isEnabled());
         dlg.close();
         QVERIFY(!dlg.isVisible());
+    }
+
+    void limitsComeFromTheWindowAndAreRemembered()
+    {
+        LinkSite site;
+        {
+            TLinkCheckerDlg dlg(nullptr, QString());
+            dlg.show();
+            auto *pages = child<QSpinBox>(&dlg, "MaxPagesEdit");
+            QCOMPARE(pages->value(), 10000);
+            QCOMPARE(child<QSpinBox>(&dlg, "MaxDepthEdit")->value(), 99);
+            QCOMPARE(child<QSpinBox>(&dlg, "MaxTimeEdit")->text(), QStringLiteral("unbegrenzt"));
+            pages->setValue(1);
+            scan(dlg, site.url(QStringLiteral("/")));
+            QCOMPARE(dlg.checker()->pageCount(), 1);
+            QVERIFY(
+                dlg.checker()->limitReached().startsWith(QStringLiteral("Seitenlimit erreicht (1 Seiten)")));
+            QVERIFY(
+                child<QLabel>(&dlg, "CountsLbl")->text().contains(QStringLiteral("Seitenlimit erreicht")));
+            QVERIFY(child<QPlainTextEdit>(&dlg, "Memo1")
+                        ->toPlainText()
+                        .contains(QStringLiteral("Seitenlimit erreicht")));
+            QVERIFY(pages->isEnabled());
+        }
+        TLinkCheckerDlg again(nullptr, QString());
+        QCOMPARE(child<QSpinBox>(&again, "MaxPagesEdit")->value(), 1);
     }
 
     void umlautPrefix()

@@ -29,6 +29,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace GuiTestSupport;
 
 namespace {
@@ -511,6 +513,20 @@ private Q_SLOTS:
         const QString missing = m_dir.filePath(QStringLiteral("fehlt.html"));
         QVERIFY(!dlg.importHtmlFile(missing));
         QCOMPARE(boxTexts(), QStringList{QStringLiteral("Kann Datei ") + missing + QStringLiteral(" nicht zum Lesen öffnen!")});
+        QCOMPARE(dlg.titleEdit()->text(), QStringLiteral("Café"));
+
+        // A pipe or a device picked in the dialog is refused at once, never read until it ends.
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe.html"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        for (const QString &odd : { pipe, QStringLiteral("/dev/zero") }) {
+            resetMsgBoxes();
+            QVERIFY(!dlg.importHtmlFile(odd));
+            QCOMPARE(boxTexts(),
+                QStringList {
+                    QStringLiteral("Kann Datei ") + odd + QStringLiteral(" nicht zum Lesen öffnen!") });
+            QVERIFY(!dlg.importCustomerData(odd));
+            QVERIFY(!dlg.importUrlTextFile(odd));
+        }
         QCOMPARE(dlg.titleEdit()->text(), QStringLiteral("Café"));
     }
 

@@ -10,16 +10,41 @@ Faults on request:
   --refuse-rename-onto-file RNTO onto an existing file is refused
   --no-pasv                 PASV and EPSV are refused
   --listing FILE            every LIST answers with the bytes of FILE
+  --trickle N               downloads send one byte at a time, N bytes a second
+  --silent                  no FTP at all: greets every connection, then never
+                            answers anything
 """
 import argparse
 import logging
 import os
+import socket
 import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+def serve_silently():
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print(listener.getsockname()[1], flush=True)
+
+    def greet_and_hold(conn):
+        conn.sendall(b"220 Velmara test server\r\n")
+        while conn.recv(4096):
+            pass
+
+    def accept():
+        while True:
+            conn, _ = listener.accept()
+            threading.Thread(target=greet_and_hold, args=(conn,), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    sys.stdin.read()
 
 
 def main():
@@ -29,14 +54,19 @@ def main():
     parser.add_argument("--refuse-rename-onto-file", action="store_true")
     parser.add_argument("--no-pasv", action="store_true")
     parser.add_argument("--listing")
+    parser.add_argument("--trickle", type=int, default=0)
+    parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
+    if args.silent:
+        serve_silently()
+        return
     logging.basicConfig(level=logging.ERROR)
     authorizer = DummyAuthorizer()
     authorizer.add_user("user", "secret", args.root, perm="elradfmwMT")
     authorizer.add_user("reader", "secret", args.root, perm="elr")
     uploads = [0]
 
-    class CuttingDTP(DTPHandler):
+    class CuttingDTP(ThrottledDTPHandler if args.trickle else DTPHandler):
         cut = False
 
         def handle_read(self):
@@ -49,6 +79,9 @@ def main():
 
         # The base class binds this name to its own handle_read.
         handle_read_event = handle_read
+
+    if args.trickle:
+        CuttingDTP.write_limit = args.trickle
 
     class Handler(FTPHandler):
         dtp_handler = CuttingDTP

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +29,9 @@
 namespace {
 
 const char *const kAnchorsKey = "LinkChecker/CheckAnchors";
+const char *const kMaxPagesKey = "LinkChecker/MaxPages";
+const char *const kMaxDepthKey = "LinkChecker/MaxDepth";
+const char *const kMaxTimeKey = "LinkChecker/MaxTime";
 // The log keeps the last lines only: a site of thousands of pages would fill memory.
 constexpr int kLogLines = 20000;
 
@@ -71,6 +75,26 @@ TLinkCheckerDlg::TLinkCheckerDlg(
     ErrorsOnlyCB = new QCheckBox(QStringLiteral("Nur Fehler anzeigen"), this);
     ErrorsOnlyCB->setObjectName(QStringLiteral("ErrorsOnlyCB"));
 
+    // 0 means no limit for pages and time; the depth counts links from the start page.
+    auto makeLimit
+        = [this](const char *name, int maximum, const char *key, int fallback, const QString &tip) {
+              auto *box = new QSpinBox(this);
+              box->setObjectName(QLatin1String(name));
+              box->setRange(0, maximum);
+              box->setSpecialValueText(QStringLiteral("unbegrenzt"));
+              box->setValue(SettingsLocation::open().value(QLatin1String(key), fallback).toInt());
+              box->setToolTip(tip);
+              return box;
+          };
+    MaxPagesEdit = makeLimit("MaxPagesEdit", 1000000, kMaxPagesKey, LinkChecker::kDefaultMaxPages,
+        QStringLiteral("Der Scan endet nach so vielen Seiten"));
+    MaxDepthEdit = makeLimit("MaxDepthEdit", 999, kMaxDepthKey, LinkChecker::kDefaultMaxDepth,
+        QStringLiteral("Links, die mehr Klicks von der Start-URL entfernt sind, werden nicht verfolgt"));
+    MaxDepthEdit->setSpecialValueText(QString());
+    MaxTimeEdit = makeLimit("MaxTimeEdit", 24 * 3600, kMaxTimeKey, LinkChecker::kDefaultMaxTime,
+        QStringLiteral("Der Scan endet nach so vielen Sekunden"));
+    MaxTimeEdit->setSuffix(QStringLiteral(" s"));
+
     URLsGrid = new QTableView(this);
     URLsGrid->setObjectName(QStringLiteral("URLsGrid"));
     URLsGrid->setModel(m_filter);
@@ -113,6 +137,14 @@ TLinkCheckerDlg::TLinkCheckerDlg(
     options->addWidget(AnchorsCB);
     options->addWidget(ErrorsOnlyCB);
     options->addStretch(1);
+    const std::pair<QString, QSpinBox *> limits[] = { { QStringLiteral("Max. &Seiten:"), MaxPagesEdit },
+        { QStringLiteral("Max. &Tiefe:"), MaxDepthEdit }, { QStringLiteral("Max. &Zeit:"), MaxTimeEdit } };
+    for (const auto &[text, box] : limits) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(box);
+        options->addWidget(label);
+        options->addWidget(box);
+    }
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(RecheckBtn);
     buttons->addWidget(ExportBtn);
@@ -190,6 +222,13 @@ void TLinkCheckerDlg::StartBtnClick()
     StartBtn->setEnabled(false);
     StopBtn->setEnabled(true);
     m_checker->setCheckAnchors(AnchorsCB->isChecked());
+    m_checker->setMaxPages(MaxPagesEdit->value());
+    m_checker->setMaxDepth(MaxDepthEdit->value());
+    m_checker->setMaxTime(MaxTimeEdit->value());
+    QSettings settings = SettingsLocation::open();
+    settings.setValue(QLatin1String(kMaxPagesKey), MaxPagesEdit->value());
+    settings.setValue(QLatin1String(kMaxDepthKey), MaxDepthEdit->value());
+    settings.setValue(QLatin1String(kMaxTimeKey), MaxTimeEdit->value());
     if (!m_checker->start(URLEdit->text()))
         busyChanged(false);
 }
@@ -215,6 +254,8 @@ void TLinkCheckerDlg::busyChanged(bool busy)
     URLEdit->setEnabled(!busy);
     CloseBtn->setEnabled(!busy);
     AnchorsCB->setEnabled(!busy);
+    for (QSpinBox *box : { MaxPagesEdit, MaxDepthEdit, MaxTimeEdit })
+        box->setEnabled(!busy);
     StopBtn->setEnabled(busy);
     URLEditChange();
     updateCounts();
@@ -256,6 +297,8 @@ void TLinkCheckerDlg::updateCounts()
                        .arg(m_checker->queueLength());
     if (m_checker->isBusy() && !m_checker->loadingUrl().isEmpty())
         text += QStringLiteral("   Lade: ") + QUrl(m_checker->loadingUrl()).toDisplayString();
+    else if (!m_checker->isBusy() && !m_checker->limitReached().isEmpty())
+        text += QStringLiteral("   ") + m_checker->limitReached();
     CountsLbl->setText(text);
 }
 

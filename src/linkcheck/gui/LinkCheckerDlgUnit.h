@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
@@ -77,6 +78,9 @@ private:
     QToolButton *StopBtn = nullptr;
     QCheckBox *AnchorsCB = nullptr;
     QCheckBox *ErrorsOnlyCB = nullptr;
+    QSpinBox *MaxPagesEdit = nullptr;
+    QSpinBox *MaxDepthEdit = nullptr;
+    QSpinBox *MaxTimeEdit = nullptr;
     QTableView *URLsGrid = nullptr;
     QLabel *CountsLbl = nullptr;
     QPlainTextEdit *Memo1 = nullptr;

@@ -1,5 +1,6 @@
 #include "projects/gui/NewProjectUnit.h"
 
+#include "common/BoundedFile.h"
 #include "common/Folders.h"
 #include "common/TypeDef.h"
 #include "common/WMsgBox.h"
@@ -804,12 +805,13 @@ void TNewProjectDlg::askLocalImport()
 
 bool TNewProjectDlg::importHtmlFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A device or a pipe picked in the file dialog would never end.
+    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kHtmlPageLimit);
+    if (!file.ok()) {
         WMsgBox(readError(path), QStringLiteral("Velmara"), mkError, mbOK);
         return false;
     }
-    const NewProjectRules::TPageInfo info = NewProjectRules::readPageInfo(file.readAll());
+    const NewProjectRules::TPageInfo info = NewProjectRules::readPageInfo(file.data);
     m_title->setText(info.title);
     m_keywords->setText(info.keywords);
     m_shortDesc->setText(info.description);
@@ -822,13 +824,14 @@ bool TNewProjectDlg::importHtmlFile(const QString &path)
 
 bool TNewProjectDlg::importCustomerData(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A device or a pipe picked in the file dialog would never end.
+    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kHtmlPageLimit);
+    if (!file.ok()) {
         WMsgBox(NewProjectRules::cannotOpenFileText(), QString(), mkError, mbOK);
         return false;
     }
-    const NewProjectRules::TCustomerData data =
-        NewProjectRules::parseCustomerData(NewProjectRules::decodeTextFile(file.readAll()));
+    const NewProjectRules::TCustomerData data
+        = NewProjectRules::parseCustomerData(NewProjectRules::decodeTextFile(file.data));
     const QHash<QString, QLineEdit *> edits = {
         {QStringLiteral("e-mail"), m_email},
         {QStringLiteral("titel"), m_title},
@@ -917,12 +920,13 @@ void TNewProjectDlg::askUrlFile()
 
 bool TNewProjectDlg::importUrlTextFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A device or a pipe picked in the file dialog would never end.
+    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::kHtmlPageLimit);
+    if (!file.ok()) {
         WMsgBox(NewProjectRules::cannotOpenFileText(), QString(), mkError, mbOK);
         return false;
     }
-    const QStringList urls = NewProjectRules::parseUrlTextFile(NewProjectRules::decodeTextFile(file.readAll()));
+    const QStringList urls = NewProjectRules::parseUrlTextFile(NewProjectRules::decodeTextFile(file.data));
     int selected = m_urlBox->currentIndex();
     for (const QString &url : urls) {
         if (!ProjectUrls::canAddUrl(m_urls))
