@@ -90,3 +90,9 @@ for n in planer planer-entry planer-connection verbindungsaufbau; do echo "$out/
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_metapage" > /dev/null
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_ftpbrowser" > /dev/null
 echo "$out/meta-page.png $out/meta-value-dialog.png $out/meta-catalogue-dialog.png $out/ftp-browser.png"
+
+# The companion browser over a local page: with the engine's information
+# pop-up, and in diagnostic mode with its "Submit-String" button.
+QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" \
+    "$bin/tst_velnavwindow" informationPopUp diagnosticModeShowsSubmitString > /dev/null
+echo "$out/velnav-popup.png $out/velnav-diagnostic.png"
