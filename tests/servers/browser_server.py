@@ -12,7 +12,7 @@ Prints its port on the first line of stdout and ends when stdin closes.
   /download       a file sent as an attachment
   /geo            asks for the location
   /leave          asks before it is left (onbeforeunload)
-  /schemes        links to file:, ftp: and javascript: addresses
+  /schemes        links to a file: and a mailto: address
 Every request is logged as "GET path" to --log.
 """
 
@@ -35,7 +35,7 @@ PAGES = {
               "<script>window.onbeforeunload=function(e){e.preventDefault();e.returnValue='x';return 'x';};"
               "</script></body></html>",
     "/schemes": "<html><head><title>Schemata</title></head><body>"
-                "<a id=file href='file:///etc/passwd'>f</a> <a id=ftp href='ftp://127.0.0.1/'>f</a>"
+                "<a id=file href='file:///etc/passwd'>f</a> <a id=mail href='mailto:info@example.com'>m</a>"
                 "</body></html>",
 }
 

@@ -196,8 +196,11 @@ private Q_SLOTS:
         open(QStringLiteral("/schemes"));
         waitForTitle(QStringLiteral("Schemata"));
         infoPanel()->clear();
+        view()->page()->runJavaScript(QStringLiteral("document.getElementById('mail').click()"));
         view()->page()->runJavaScript(QStringLiteral("document.getElementById('file').click()"));
-        QTRY_VERIFY_WITH_TIMEOUT(infoPanel()->text().contains(QStringLiteral("file:")), 30000);
+        // Neither is followed.
+        QTest::qWait(1500);
+        QCOMPARE(view()->url().path(), QStringLiteral("/schemes"));
         // The typed address box takes no other scheme either.
         urlEdit()->setEditText(QStringLiteral("ftp://127.0.0.1/"));
         QTest::keyClick(urlEdit()->lineEdit(), Qt::Key_Return);
@@ -221,12 +224,26 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(QString, expect);
+        const QString next = QStringLiteral("Danach") + path.mid(1);
+        if (expect == QLatin1String("dialog")) {
+            // The page's dialog runs its own loop: the next engine is opened from
+            // within it, as a click in the program would.
+            auto *poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this, poll, next] {
+                if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                    return;
+                poll->deleteLater();
+                poll->stop();
+                open(QStringLiteral("/page/") + next);
+            });
+            poll->start(100);
+        }
         open(path);
         if (expect == QLatin1String("loading")) {
             QTRY_VERIFY_WITH_TIMEOUT(browserWindow()->windowTitle().startsWith(QStringLiteral("Haengt")), 90000);
             QVERIFY(action("StopBtn")->isEnabled());
         } else if (expect == QLatin1String("dialog")) {
-            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), 90000);
+            waitForTitle(next);
         } else if (expect == QLatin1String("download")) {
             QTRY_VERIFY_WITH_TIMEOUT(infoPanel()->text().startsWith(QStringLiteral("Download abgelehnt")), 90000);
             QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/Downloads/datei.bin")));
@@ -244,7 +261,6 @@ private Q_SLOTS:
             QTest::keyClicks(view()->focusProxy(), QStringLiteral("abc"));
         }
         // The next engine opens, and the window still answers.
-        const QString next = QStringLiteral("Danach") + path.mid(1);
         open(QStringLiteral("/page/") + next);
         waitForTitle(next);
         QVERIFY(!QApplication::activeModalWidget());

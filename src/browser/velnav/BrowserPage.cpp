@@ -9,6 +9,7 @@
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <memory>
@@ -16,10 +17,13 @@
 TBrowserPage::TBrowserPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
 {
-    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+    // A page that asked too often stays quiet until its successor has loaded.
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
         m_dialogs = 0;
         m_leaving = false;
     });
+    // Other programs are never started for a page (mailto: and the like).
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
         [this](const QUrl &origin, Feature feature) {
             setFeaturePermission(origin, feature, PermissionDeniedByUser);
@@ -30,6 +34,15 @@ TBrowserPage::TBrowserPage(QWebEngineProfile *profile, QObject *parent)
         [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
         [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+}
+
+void TBrowserPage::retire()
+{
+    releaseDialogs();
+    if (m_dialog)
+        m_retired = true;
+    else
+        deleteLater();
 }
 
 QWidget *TBrowserPage::ownerWindow() const
@@ -87,7 +100,11 @@ int TBrowserPage::execDialog(QMessageBox *box)
 {
     m_dialog = box;
     box->setWindowModality(Qt::WindowModal);
-    return box->exec();
+    const int result = box->exec();
+    // Retired while the dialog ran: go once this call has returned to the outer loop.
+    if (m_retired)
+        deleteLater();
+    return result;
 }
 
 void TBrowserPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)

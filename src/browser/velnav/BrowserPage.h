@@ -27,6 +27,8 @@ public:
     // leave the page without asking.
     void releaseDialogs();
     bool dialogOpen() const { return !m_dialog.isNull(); }
+    // The page is no longer shown: it goes as soon as no dialog of it runs.
+    void retire();
 
 Q_SIGNALS:
     // An address that the page is not allowed to open.
@@ -48,5 +50,6 @@ private:
 
     int m_dialogs = 0;
     bool m_leaving = false;
+    bool m_retired = false;
     QPointer<QMessageBox> m_dialog;
 };

@@ -43,8 +43,9 @@ const QString kLoading = QStringLiteral("Seite wird geladen.");
 const QString kHomePage = QStringLiteral("https://www.velmara.de/");
 const QString kPlacementSection = QStringLiteral("VelnavWindowPosition");
 constexpr int kHelpTopic = 110;
-constexpr int kPingInterval = 1500;
-constexpr qint64 kUnresponsiveAfter = 4000;
+constexpr int kPingInterval = 500;
+// A page answers a script call at once unless a script or a dialog holds it.
+constexpr qint64 kUnresponsiveAfter = 1000;
 
 // The focused element of the page: its name and, where it has one, its maximum length.
 const char kFocusedFieldScript[] = R"(
@@ -309,9 +310,10 @@ void TMainBrowser::createPage()
 void TMainBrowser::replacePage()
 {
     TBrowserPage *old = m_page;
+    disconnect(old, nullptr, this, nullptr);
     createPage();
-    // Deleting the page ends its renderer when no other page shares it.
-    delete old;
+    // The page's end ends its renderer when no other page shares it.
+    old->retire();
     m_loading = false;
 }
 
@@ -345,9 +347,10 @@ void TMainBrowser::openPage(const QString &url, const QString &info)
         while (m_urlEdit->count() > BrowserHistory::kMaxEntries)
             m_urlEdit->removeItem(m_urlEdit->count() - 1);
     }
+    // A page in the middle of a dialog or a script that does not end is left behind whole.
+    const bool held = m_page->dialogOpen();
     m_page->releaseDialogs();
-    const qint64 sent = property("pingSent").toLongLong();
-    if (m_crashed || (!m_pingAnswered && QDateTime::currentMSecsSinceEpoch() - sent > kUnresponsiveAfter))
+    if (m_crashed || held || unresponsive())
         replacePage();
     else
         m_view->stop();
@@ -376,6 +379,22 @@ void TMainBrowser::load(const QUrl &url)
         return;
     }
     m_page->load(url);
+    // A script that keeps the page busy would keep the new address from loading.
+    m_loadWatch.disconnect();
+    m_loadWatch.setSingleShot(true);
+    connect(&m_loadWatch, &QTimer::timeout, this, [this, url] {
+        if (m_page && unresponsive()) {
+            replacePage();
+            m_page->load(url);
+        }
+    });
+    m_loadWatch.start(4000);
+}
+
+bool TMainBrowser::unresponsive() const
+{
+    return !m_pingAnswered
+        && QDateTime::currentMSecsSinceEpoch() - property("pingSent").toLongLong() > kUnresponsiveAfter;
 }
 
 void TMainBrowser::navigateTyped()

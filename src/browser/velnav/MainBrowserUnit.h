@@ -84,6 +84,8 @@ private:
     // Drops a crashed or unresponsive page and starts with a fresh one.
     void replacePage();
     void load(const QUrl &url);
+    // The page has not answered a script call for a while.
+    bool unresponsive() const;
     void navigateTyped();
     void refreshCommandStates();
     void setCaption(const QString &title);
@@ -111,6 +113,7 @@ private:
     QTimer m_focusTimer;
     // Answers from the page: a page that stops answering is replaced.
     QTimer m_pingTimer;
+    QTimer m_loadWatch;
     int m_pingSerial = 0;
     bool m_pingAnswered = true;
 
