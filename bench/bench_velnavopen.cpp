@@ -32,18 +32,25 @@ long rssKiB()
     return -1;
 }
 
-// Waits for the next finished load of view; the time since start in ms.
-qint64 waitForLoad(QWebEngineView *view, const QElapsedTimer &clock)
+// Waits until view shows the page titled title; the time since start in ms.
+qint64 waitForPage(QWebEngineView *view, const QString &title, const QElapsedTimer &clock)
 {
     QEventLoop loop;
     qint64 at = -1;
-    auto c = QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool) {
-        at = clock.elapsed();
-        loop.quit();
-    });
+    const auto check = [&] {
+        if (at < 0 && view->title() == title && !view->url().isEmpty()) {
+            at = clock.elapsed();
+            loop.quit();
+        }
+    };
+    auto c1 = QObject::connect(view, &QWebEngineView::loadFinished, &loop, check);
+    auto c2 = QObject::connect(view, &QWebEngineView::titleChanged, &loop, check);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(c);
+    check();
+    if (at < 0)
+        loop.exec();
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
     return at;
 }
 
@@ -55,10 +62,10 @@ int runBare(const QString &base)
     view.resize(900, 680);
     view.show();
     view.load(QUrl(base + QStringLiteral("/page/Erste")));
-    const qint64 first = waitForLoad(&view, clock);
+    const qint64 first = waitForPage(&view, QStringLiteral("Erste"), clock);
     clock.restart();
     view.load(QUrl(base + QStringLiteral("/page/Zweite")));
-    const qint64 later = waitForLoad(&view, clock);
+    const qint64 later = waitForPage(&view, QStringLiteral("Zweite"), clock);
     std::printf("%lld %lld\n", static_cast<long long>(first), static_cast<long long>(later));
     return 0;
 }
@@ -81,18 +88,14 @@ int runLibrary(const QString &base, const char *path)
     }
     if (!view)
         return 1;
-    // The window opens about:blank when it is made; that load ends first.
     const auto open = [&](const QString &name) {
         clock.restart();
         navigate((base + QStringLiteral("/page/") + name).toLatin1().constData(), "");
-        return waitForLoad(view, clock);
+        return waitForPage(view, name, clock);
     };
-    clock.restart();
-    const QByteArray url = (base + QStringLiteral("/page/Erste")).toLatin1();
-    navigate(url.constData(), "");
-    qint64 first = waitForLoad(view, clock);
-    if (view->url().toString() != QString::fromLatin1(url))
-        first = waitForLoad(view, clock);
+    // The clock runs from before the library was loaded.
+    navigate((base + QStringLiteral("/page/Erste")).toLatin1().constData(), "");
+    const qint64 first = waitForPage(view, QStringLiteral("Erste"), clock);
     const qint64 later = open(QStringLiteral("Zweite"));
     for (int i = 3; i <= 5; ++i)
         open(QStringLiteral("S%1").arg(i));

@@ -64,7 +64,8 @@ QWebEngineProfile *createProfile()
     profile->setPersistentStoragePath(base + QStringLiteral("storage"));
     profile->setCachePath(base + QStringLiteral("cache"));
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    // Engine pages are read once: the cache stays in memory, only the cookies go to disk.
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     return profile;
 }
 

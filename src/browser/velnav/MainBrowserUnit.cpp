@@ -466,6 +466,9 @@ void TMainBrowser::loadStarted()
 void TMainBrowser::loadFinished(bool ok)
 {
     m_loading = false;
+    // A new document: a call sent to the one before may never be answered.
+    m_pingAnswered = true;
+    ++m_pingSerial;
     const QUrl url = m_page->url();
     if (!url.isEmpty() && url.toString() != QLatin1String("about:blank"))
         m_urlEdit->setEditText(url.toString());
