@@ -17,7 +17,9 @@ TSMInfoWnd::TSMInfoWnd(QWidget *browser)
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
-    setStyleSheet(QStringLiteral("TSMInfoWnd { border: 1px solid #808080; }"));
+    // A frame sets it apart from a white page below it.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("TSMInfoWnd { background: white; border: 1px solid #808080; }"));
 
     auto *heading = new QLabel(QStringLiteral("Information zur Suchmaschine:"), this);
     QFont bold = heading->font();
