@@ -40,6 +40,7 @@
 #include "projects/ProjectFileLock.h"
 #include "scheduler/SchedulerClassUnit.h"
 #include "scheduler/gui/SchedulerFormUnit.h"
+#include "shell/gui/MainBrowserHost.h"
 #include "shell/gui/MainSchedulerHost.h"
 #include "shell/gui/MainServiceCommands.h"
 
@@ -169,6 +170,7 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
 
     createTrayIcon();
     connect(&m_clock, &QTimer::timeout, this, &TMain::clockTick);
+    m_browserHost = new TMainBrowserHost(mnuAbout, this);
 }
 
 TMain::~TMain()
@@ -915,6 +917,8 @@ TEditFilesForm *TMain::newProjectWindow(TProjectSettings *record)
     connect(form, &TEditFilesForm::statusTextRequested, this, &TMain::SetStatusText);
     connect(form, &TEditFilesForm::runLockRequested, this, &TMain::lockForRun);
     connect(form, &TEditFilesForm::userInterfaceLockRequested, this, &TMain::LockUserInterface);
+    if (m_browserHost)
+        m_browserHost->attach(form);
     return form;
 }
 
@@ -1159,6 +1163,8 @@ void TMain::closeProjectQuietly()
 {
     if (!hasProject())
         return;
+    if (m_browserHost)
+        m_browserHost->closeBrowser();
     if (m_editor) {
         m_editor->dropChangeMarks();
         delete m_editor;
