@@ -37,7 +37,8 @@ def main():
             sub = parts[0]
             if sub in PROGRAMS or len(parts) == 1:
                 continue
-            in_gui = "gui" in parts[1:-1]
+            # The browser library's own folder holds widgets like a gui/ folder.
+            in_gui = any(p in ("gui", "velnav") for p in parts[1:-1])
             with open(path, encoding="utf-8", errors="replace") as f:
                 for line in f:
                     m = INCLUDE.match(line)

@@ -49,12 +49,22 @@ bool TBrowserCategories::load(const QString &path)
     return true;
 }
 
-void TBrowserCategories::setValues(const TBrowserData &d)
+QString TBrowserCategories::fullName(const TBrowserProjectData &d)
+{
+    QStringList parts;
+    for (const QString *part : { &d.firstName, &d.lastName }) {
+        if (!part->isEmpty())
+            parts << *part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+void TBrowserCategories::setValues(const TBrowserProjectData &d)
 {
     const QString values[] = { d.company, d.salutation, d.lastName, d.firstName, d.street, d.postalCode, d.city,
         d.region, d.country, d.countryCode, d.areaCode, d.phone, d.fax, d.userName, d.password, d.language,
-        QString(), d.title, d.keywords, d.shortDescription, d.longDescription, d.email, d.fullName(),
-        d.fullPhone() };
+        QString(), d.title, d.keywords, d.shortDescription, d.longDescription, d.email, fullName(d),
+        d.areaCode + d.phone };
     constexpr int known = int(sizeof(values) / sizeof(values[0]));
     for (int i = 0; i < count(); ++i)
         m_infos[i].Value = i < known ? values[i] : QString();

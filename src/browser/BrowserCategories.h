@@ -56,13 +56,16 @@ public:
     // The caption of category n's insert button; empty above 21.
     static QString buttonCaption(int category);
 
+    // The non-empty names, first name first, joined by one blank.
+    static QString fullName(const TBrowserProjectData &data);
+
     // Reads the categories of the file at path; false (no categories) when
     // the file is missing or unreadable.
     bool load(const QString &path);
     // Puts the data into the categories' values; categories without a
     // meaning keep an empty value. The URL category's value stays empty:
     // the fill takes the first URL itself.
-    void setValues(const TBrowserData &data);
+    void setValues(const TBrowserProjectData &data);
 
     int count() const { return int(m_infos.size()); }
     const TManInfos &at(int category) const { return m_infos.at(category); }

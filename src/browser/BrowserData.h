@@ -1,16 +1,16 @@
 #pragma once
 
-#include "common/TypeDef.h"
-
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 struct TProjectSettings;
 
-// The project data the browser works with, in the order the host hands it
-// over, plus the two data derived from it.
-struct TBrowserData
+// The project data that the program hands to the browser library, in the
+// order of SetData's parameters.
+struct TBrowserProjectData
 {
-    TStringArray urls; // non-empty URLs, in list order
+    QStringList urls;
     QString title;
     QString keywords;
     QString shortDescription;
@@ -32,12 +32,24 @@ struct TBrowserData
     QString userName;
     QString password;
     QString language;
+    // Derived: firstName + " " + lastName, and areaCode followed by phone.
+    QString fullName;
+    QString fullPhone;
 
-    // The non-empty names, first name first, joined by one blank.
-    QString fullName() const;
-    // Area code and number with nothing between them.
-    QString fullPhone() const;
-
-    // The data of a project record; empty URLs are left out.
-    static TBrowserData fromProject(const TProjectSettings &project);
+    // The 22 CP1252 strings of SetData; a null pointer reads as empty.
+    static TBrowserProjectData fromFields(const char *const fields[22]);
+    // What the open project holds; empty URLs are left out.
+    static TBrowserProjectData fromProject(const TProjectSettings &project);
+    // The 22 fields as SetData takes them (urls joined by 0xFF), CP1252.
+    QList<QByteArray> toFields() const;
 };
+
+namespace BrowserData {
+
+// The URL list joined by the byte 0xFF; empty URLs are left out.
+QByteArray joinUrls(const QStringList &urls);
+// Splits at every 0xFF byte; empty parts between two separators are kept,
+// an empty text or an empty last part gives no entry.
+QStringList splitUrls(const QByteArray &urls);
+
+} // namespace BrowserData

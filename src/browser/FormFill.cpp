@@ -44,7 +44,7 @@ namespace {
 class Filler
 {
 public:
-    Filler(const TBrowserCategories &categories, const TBrowserData &data, const QString &engineUrl,
+    Filler(const TBrowserCategories &categories, const TBrowserProjectData &data, const QString &engineUrl,
         TFillOutcome &outcome)
         : m_categories(categories)
         , m_data(data)
@@ -68,7 +68,15 @@ public:
     }
 
 private:
-    QString firstUrl() const { return m_data.urls.isEmpty() ? QString() : m_data.urls.first(); }
+    // The list the program hands over may hold empty entries.
+    QString firstUrl() const
+    {
+        for (const QString &url : m_data.urls) {
+            if (!url.isEmpty())
+                return url;
+        }
+        return QString();
+    }
 
     void setValue(TPageField &f, const QString &text)
     {
@@ -93,7 +101,7 @@ private:
         if (c < 0 || c == bcPassword)
             return;
         // An address is never cut: a shortened one would lead elsewhere.
-        if (c == bcUrl && !m_data.urls.isEmpty())
+        if (c == bcUrl && !firstUrl().isEmpty())
             setValue(f, firstUrl());
         else
             setValue(f, cutToLength(m_categories.value(c), f.maxLength));
@@ -104,7 +112,7 @@ private:
         if (f.type == QLatin1String("hidden") || f.type == QLatin1String("password") || f.name.isEmpty())
             return;
         for (int c = m_categories.match(f.name); c >= 0; c = m_categories.match(f.name, c + 1)) {
-            if (c == bcUrl && !m_data.urls.isEmpty()) {
+            if (c == bcUrl && !firstUrl().isEmpty()) {
                 // A later category may still claim the field.
                 setValue(f, firstUrl());
                 continue;
@@ -139,14 +147,14 @@ private:
     }
 
     const TBrowserCategories &m_categories;
-    const TBrowserData &m_data;
+    const TBrowserProjectData &m_data;
     QString m_engineUrl;
     TFillOutcome &m_outcome;
 };
 
 } // namespace
 
-TFillOutcome fillPage(TPageForms &page, const TBrowserCategories &categories, const TBrowserData &data,
+TFillOutcome fillPage(TPageForms &page, const TBrowserCategories &categories, const TBrowserProjectData &data,
     const QString &engineUrl, bool fromButton)
 {
     TFillOutcome outcome;

@@ -45,7 +45,7 @@ QString deniedError();        // "Zugriff wurde verweigert"
 // filled) and says what the page script must change. engineUrl: the page
 // the last Navigate opened; only pages of its site are filled. fromButton:
 // "Ausfüllen" rather than the automatic fill after a load.
-TFillOutcome fillPage(TPageForms &page, const TBrowserCategories &categories, const TBrowserData &data,
+TFillOutcome fillPage(TPageForms &page, const TBrowserCategories &categories, const TBrowserProjectData &data,
     const QString &engineUrl, bool fromButton);
 
 // text cut to maxLength characters when that is at least 1; a character

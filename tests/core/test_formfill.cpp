@@ -55,9 +55,9 @@ TBrowserCategories standardCategories()
     return categories(k);
 }
 
-TBrowserData standardData()
+TBrowserProjectData standardData()
 {
-    TBrowserData d;
+    TBrowserProjectData d;
     d.urls = { QStringLiteral("http://www.site.de/"), QStringLiteral("http://www.site.de/en/") };
     d.title = QStringLiteral("Seitentitel");
     d.keywords = QStringLiteral("a, b");
@@ -269,7 +269,7 @@ TEST(BrowserCategories, FirstCategoryWinsBySubstring)
     EXPECT_EQ(c.match(QStringLiteral("stichworte"), bcCity + 1), bcKeywords);
 }
 
-TEST(BrowserData, FromProject)
+TEST(BrowserCategories, ValuesOfTheProject)
 {
     TProjectSettings p;
     for (const char *url : { "http://a.de/", "", "http://b.de/" }) {
@@ -280,11 +280,32 @@ TEST(BrowserData, FromProject)
     setFieldText(p.Nachname, QStringLiteral("Müller"));
     setFieldText(p.Password, QStringLiteral("pw"));
     setFieldText(p.VorwahlNational, QStringLiteral("030"));
-    const TBrowserData d = TBrowserData::fromProject(p);
+    TBrowserProjectData d = TBrowserProjectData::fromProject(p);
     EXPECT_EQ(d.urls, (QStringList{ "http://a.de/", "http://b.de/" }));
-    EXPECT_EQ(d.fullName(), QStringLiteral("Müller")); // no blank for the missing first name
-    EXPECT_EQ(d.fullPhone(), QStringLiteral("030"));
-    EXPECT_EQ(d.password, QStringLiteral("pw"));
+    TBrowserCategories c = standardCategories();
+    c.setValues(d);
+    EXPECT_EQ(c.value(bcFullName), QStringLiteral("Müller")); // no blank for the missing first name
+    EXPECT_EQ(c.value(bcFullPhone), QStringLiteral("030"));
+    EXPECT_EQ(c.value(bcPassword), QStringLiteral("pw"));
+    d.firstName = QStringLiteral("Hans");
+    d.lastName.clear();
+    c.setValues(d);
+    EXPECT_EQ(c.value(bcFullName), QStringLiteral("Hans"));
+
+    // An empty entry first in the list the library was handed: the fill takes the first URL there is.
+    d.urls = { QString(), QStringLiteral("http://b.de/") };
+    TPageForms page1;
+    page1.url = page1.top.url = page1.top.baseUrl = kPage;
+    page1.complete = true;
+    TPageForm f;
+    TPageField url;
+    url.tag = QStringLiteral("INPUT");
+    url.type = QStringLiteral("text");
+    url.name = QStringLiteral("url");
+    f.inputs << url;
+    page1.top.forms << f;
+    FormFill::fillPage(page1, c, d, kEngine, false);
+    EXPECT_EQ(page1.top.forms.first().inputs.first().value, QStringLiteral("http://b.de/"));
 }
 
 TEST(FormFill, FillsFieldsByCategory)
@@ -352,7 +373,7 @@ TEST(FormFill, FillsFieldsByCategory)
 TEST(FormFill, EmptyUrlListAndEmptyData)
 {
     TBrowserCategories c = standardCategories();
-    TBrowserData d;
+    TBrowserProjectData d;
     c.setValues(d);
     TPageForms p = page({ form({ input("url"), textArea("url"), input("pw", "password"), select("land", { "" }) }) });
     const TFillOutcome out = FormFill::fillPage(p, c, d, kEngine, false);
