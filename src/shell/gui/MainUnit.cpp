@@ -37,6 +37,7 @@
 #include "scheduler/SchedulerClassUnit.h"
 #include "scheduler/gui/SchedulerFormUnit.h"
 #include "shell/gui/MainSchedulerHost.h"
+#include "browser/gui/HandMadeFormUnit.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -717,6 +718,7 @@ void TMain::destroyObjects()
     if (m_folderWindow && m_folderWindow->project())
         Project->CloseProject(m_folderWindow->tree());
     m_projectLock.reset();
+    m_entryToolbar.reset();
     Scheduler.reset();
 }
 
@@ -770,6 +772,8 @@ void TMain::createEditor()
     // The run locks menus and toolbar itself and leaves the window usable for "cancel".
     connect(m_editor, &TEditFilesForm::metaPageActiveChanged, m_folderWindow, &TProjectFilesForm::setTreeEnabled);
     connect(m_editor, &TEditFilesForm::projectSettingsRequested, this, &TMain::editProjectSettings);
+    connect(m_editor, &TEditFilesForm::entryToolbarRequested, this, &TMain::showEntryToolbar);
+    connect(m_editor, &TEditFilesForm::manualPageLeft, this, &TMain::closeEntryToolbar);
     // The META page: the folder window's files, and its question before another folder is shown.
     const auto showHtmlFiles = [this](const QStringList &files) {
         if (m_editor && hasProject())
@@ -816,6 +820,21 @@ void TMain::createEditor()
         return TProfilesDlg::execute(this, *m_folderWindow->project(), *Engines, resultEngines,
                                      [&form]() { form.profileApplied(); });
     });
+}
+
+void TMain::showEntryToolbar()
+{
+    if (!m_entryToolbar) {
+        m_entryToolbar = std::make_unique<THandMadeForm>(
+            [this]() -> const TProjectSettings * { return hasProject() ? m_folderWindow->project() : nullptr; });
+    }
+    m_entryToolbar->showToolbar();
+}
+
+void TMain::closeEntryToolbar()
+{
+    if (m_entryToolbar)
+        m_entryToolbar->close();
 }
 
 TEditFilesForm *TMain::newProjectWindow(TProjectSettings *record)
@@ -1069,6 +1088,7 @@ void TMain::closeProjectQuietly()
 {
     if (!hasProject())
         return;
+    closeEntryToolbar();
     if (m_editor) {
         m_editor->dropChangeMarks();
         delete m_editor;

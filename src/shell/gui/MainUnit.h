@@ -18,6 +18,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 class TEditFilesForm;
+class THandMadeForm;
 struct TProjectWindowContext;
 class TEnginesClass;
 class TMetaTagsClass;
@@ -83,6 +84,8 @@ public:
     TProjectFilesForm *folderWindow() const { return m_folderWindow; }
     TEditFilesForm *editor() const;
     bool hasProject() const;
+    // The manual entry toolbar, once it was asked for.
+    THandMadeForm *entryToolbar() const { return m_entryToolbar.get(); }
 
     // Where the open and save commands get their file names; tests replace them.
     std::function<QString(const QString &startPath)> askOpenFileName;
@@ -169,6 +172,8 @@ private:
     bool askToSaveChanges(bool withCancel);
     void closeProjectQuietly();
     void createEditor();
+    void showEntryToolbar();
+    void closeEntryToolbar();
     TProjectWindowContext projectWindowContext();
     void lockForRun(bool locked);
     void updateWindowTitle();
@@ -201,4 +206,6 @@ private:
     std::unique_ptr<TMainSchedulerHost> m_schedulerHost;
     // Another Velmara process (a scheduled command-line run) leaves an open project alone.
     std::unique_ptr<TProjectFileLock> m_projectLock;
+    // A window of its own, not a child: it stays when the main window is minimized.
+    std::unique_ptr<THandMadeForm> m_entryToolbar;
 };
