@@ -2,7 +2,7 @@
 """Pages with forms for the browser's form filling tests.
 
 Listens on 127.0.0.1 and, on the same port, on 127.0.0.2 (a second site);
-prints "PORT n" on the first line of stdout and ends when stdin closes.
+prints "PORT n" on the first line of stdout and serves until it is killed.
 
   /form           two forms: one sending to this site (/add), one sending to
                   the other address; the page replaces String.prototype.toLowerCase
@@ -18,7 +18,6 @@ prints "PORT n" on the first line of stdout and ends when stdin closes.
 """
 
 import argparse
-import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -163,9 +162,10 @@ def main():
         pass
     for s in servers:
         s.daemon_threads = True
+    for s in servers[1:]:
         threading.Thread(target=s.serve_forever, daemon=True).start()
     print("PORT %d" % port, flush=True)
-    sys.stdin.read()
+    first.serve_forever()
 
 
 if __name__ == "__main__":
