@@ -71,10 +71,14 @@ TPageField fieldFromJson(const QJsonObject &o)
     f.checked = o.value(QLatin1String("checked")).toBool();
     f.filled = o.value(QLatin1String("filled")).toBool();
     const QJsonArray options = o.value(QLatin1String("options")).toArray();
+    f.options.reserve(options.size());
     for (const QJsonValue &v : options) {
-        const QJsonObject opt = v.toObject();
-        f.options << TPageOption{ opt.value(QLatin1String("text")).toString(),
-            opt.value(QLatin1String("value")).toString(), opt.value(QLatin1String("selected")).toBool() };
+        if (v.isString()) {
+            f.options << TPageOption{ v.toString(), QString(), false };
+            continue;
+        }
+        const QJsonArray opt = v.toArray();
+        f.options << TPageOption{ opt.at(0).toString(), opt.at(1).toString(), opt.at(2).toInt() != 0 };
     }
     return f;
 }
@@ -88,8 +92,7 @@ QJsonObject fieldToJson(const TPageField &f)
     if (f.tag == QLatin1String("SELECT")) {
         QJsonArray options;
         for (const TPageOption &opt : f.options)
-            options.append(QJsonObject{ { QStringLiteral("text"), opt.text }, { QStringLiteral("value"), opt.value },
-                { QStringLiteral("selected"), opt.selected } });
+            options.append(QJsonArray{ opt.text, opt.value, opt.selected ? 1 : 0 });
         o.insert(QStringLiteral("options"), options);
     }
     return o;

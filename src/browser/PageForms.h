@@ -7,6 +7,8 @@
 
 // A plain description of the forms of a loaded page, as the browser's page
 // script collects it and as the fill, insert and submit-string rules read it.
+// In its JSON form a list's options are arrays [text, value, selected], or
+// their texts alone.
 // The page script reads every property through the DOM prototypes, so a
 // page's own fields (a field named "action") and scripts change nothing.
 

@@ -102,20 +102,12 @@ QJsonArray fieldsOf(const TPageForms &page, const QSet<int> &filled)
     return out;
 }
 
-QSet<int> filledIds(const QString &pageJson)
+QSet<int> filledIds(const QString &summaryJson)
 {
     QSet<int> ids;
-    const TPageForms page = TPageForms::fromJson(QJsonDocument::fromJson(pageJson.toUtf8()).object());
-    for (const TPageDocument *doc : page.formDocuments()) {
-        for (const TPageForm &form : doc->forms) {
-            for (const QList<TPageField> *list : { &form.inputs, &form.textareas, &form.selects }) {
-                for (const TPageField &field : *list) {
-                    if (field.filled)
-                        ids << field.id;
-                }
-            }
-        }
-    }
+    const QJsonArray filled = QJsonDocument::fromJson(summaryJson.toUtf8()).object().value(QLatin1String("filled")).toArray();
+    for (const QJsonValue &id : filled)
+        ids << id.toInt();
     return ids;
 }
 

@@ -7,6 +7,7 @@
 #include "browser/velnav/SubmitStringDlg.h"
 #include "common/WMsgBox.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWebEnginePage>
@@ -17,6 +18,29 @@ namespace {
 QString pageJson(const TPageForms &page)
 {
     return QString::fromUtf8(QJsonDocument(page.toJson()).toJson(QJsonDocument::Compact));
+}
+
+// What a fill did, without the whole page: its address, its frames and the filled fields' handles.
+QString fillSummary(const TPageForms &page)
+{
+    QJsonArray frames;
+    for (const TPageDocument &d : page.frames)
+        frames.append(QJsonObject{ { QStringLiteral("url"), d.url }, { QStringLiteral("denied"), d.denied },
+            { QStringLiteral("error"), d.error } });
+    QJsonArray filled;
+    for (const TPageDocument *doc : page.formDocuments()) {
+        for (const TPageForm &form : doc->forms) {
+            for (const QList<TPageField> *list : { &form.inputs, &form.textareas, &form.selects }) {
+                for (const TPageField &field : *list) {
+                    if (field.filled)
+                        filled.append(field.id);
+                }
+            }
+        }
+    }
+    const QJsonObject summary{ { QStringLiteral("url"), page.url }, { QStringLiteral("frames"), frames },
+        { QStringLiteral("filled"), filled } };
+    return QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact));
 }
 
 // A page that stopped answering, or whose script failed.
@@ -51,7 +75,7 @@ void TFormFiller::showMessage(const QString &text)
 
 void TFormFiller::refreshValues() { m_categories.setValues(m_host.data()); }
 
-void TFormFiller::withForms(std::function<void(TPageForms *)> handler)
+void TFormFiller::withForms(bool optionValues, std::function<void(TPageForms *)> handler)
 {
     QWebEnginePage *page = m_host.page();
     if (!page) {
@@ -59,7 +83,7 @@ void TFormFiller::withForms(std::function<void(TPageForms *)> handler)
         return;
     }
     QPointer<TFormFiller> self(this);
-    page->runJavaScript(FormScripts::collect(), QWebEngineScript::ApplicationWorld,
+    page->runJavaScript(FormScripts::collect(optionValues), QWebEngineScript::ApplicationWorld,
         [self, handler](const QVariant &answer) {
             if (!self)
                 return;
@@ -118,14 +142,14 @@ void TFormFiller::fill(bool fromButton)
         return;
     }
     setCaption(FormFill::checkingText());
-    withForms([this, fromButton](TPageForms *forms) {
+    withForms(false, [this, fromButton](TPageForms *forms) {
         if (!forms) {
             setCaption(noAnswerCaption());
             Q_EMIT fillDone(QString());
             return;
         }
         TFillOutcome outcome = FormFill::fillPage(*forms, m_categories, m_host.data(), m_host.engineUrl(), fromButton);
-        const QString json = pageJson(*forms);
+        const QString json = fillSummary(*forms);
         apply(outcome.changes, false, [this, outcome, json] {
             setCaption(outcome.caption);
             showMessage(outcome.message);
@@ -198,7 +222,7 @@ void TFormFiller::searchAndReplace()
 void TFormFiller::showSubmitString()
 {
     setCaption(FormFill::checkingText());
-    withForms([this](TPageForms *forms) {
+    withForms(true, [this](TPageForms *forms) {
         if (!forms) {
             setCaption(noAnswerCaption());
             showMessage(SubmitString::noStringText());
@@ -236,5 +260,5 @@ void TFormFiller::focusField(const QString &name)
 
 void TFormFiller::collect()
 {
-    withForms([this](TPageForms *forms) { Q_EMIT collected(forms ? pageJson(*forms) : QString()); });
+    withForms(true, [this](TPageForms *forms) { Q_EMIT collected(forms ? pageJson(*forms) : QString()); });
 }

@@ -55,8 +55,9 @@ public Q_SLOTS:
     void collect();
 
 Q_SIGNALS:
-    // The page's forms (TPageForms as JSON) after the fill; filled fields are marked.
-    void fillDone(const QString &pageJson);
+    // After a fill: {"url", "frames": [{"url", "denied", "error"}], "filled": [handles of the filled fields]};
+    // empty when nothing was looked at.
+    void fillDone(const QString &summaryJson);
     void insertDone(bool inserted);
     void searchAndReplaceDone(bool replaced);
     void submitStringDone(const QString &text);
@@ -69,7 +70,7 @@ private:
     using FocusHandler = std::function<void(const TFocusedField &)>;
     void setCaption(const QString &text);
     void showMessage(const QString &text);
-    void withForms(std::function<void(TPageForms *)> handler);
+    void withForms(bool optionValues, std::function<void(TPageForms *)> handler);
     void withFocus(FocusHandler handler);
     void apply(const QList<TFieldChange> &changes, bool focused, std::function<void()> then);
     void finishInsert(const FieldEdit::TInsert &insert);

@@ -46,30 +46,47 @@ const PROTO = {
     TEXTAREA: HTMLTextAreaElement.prototype,
     SELECT: HTMLSelectElement.prototype,
 };
-const prop = (el, tag, name) => own(PROTO[tag], name).get.call(el);
+// The accessors of the prototypes, looked up once per call of the script.
+const ACC = {};
+for (const tag in PROTO) {
+    ACC[tag] = {};
+    for (const name of ['type', 'name', 'value', 'maxLength', 'checked', 'options', 'form', 'selectedIndex']) {
+        const d = own(PROTO[tag], name);
+        if (d)
+            ACC[tag][name] = d;
+    }
+}
+const accessor = (tag, name) => ACC[tag][name];
+const prop = (el, tag, name) => ACC[tag][name].get.call(el);
 // The forms' elements and the focused one are kept apart: a fill after a
 // load must not redirect an insert that waits for its dialog.
 const state = window.__velmaraForms || (window.__velmaraForms = { els: [], focus: [] });
+// The fill needs the options' texts only; their values are read when asked for.
+let optionValues = true;
 
 function describe(el, tag, into) {
     const list = into || state.els;
-    const f = { id: list.length, tag: tag, type: String(prop(el, tag, 'type')),
-        name: String(prop(el, tag, 'name')), value: String(prop(el, tag, 'value')),
-        maxLength: -1, checked: false };
+    const acc = ACC[tag];
+    const f = { id: list.length, tag: tag, type: acc.type.get.call(el), name: acc.name.get.call(el),
+        value: acc.value.get.call(el), maxLength: -1, checked: false };
     list.push(el);
     if (tag !== 'SELECT')
-        f.maxLength = prop(el, tag, 'maxLength');
+        f.maxLength = acc.maxLength.get.call(el);
     if (tag === 'INPUT')
-        f.checked = !!prop(el, tag, 'checked');
+        f.checked = acc.checked.get.call(el);
     if (tag === 'SELECT') {
         const options = prop(el, tag, 'options');
         const n = P.length(options);
         f.options = new Array(n);
         for (let i = 0; i < n; ++i) {
             const o = P.item(options, i);
-            // The value as written: an option without one shows none.
-            const value = P.getAttribute(o, 'value');
-            f.options[i] = { text: P.optText(o), value: value === null ? '' : value, selected: P.optSelected(o) };
+            // [text, value as written (none: ''), selected], or the text alone for the fill.
+            if (optionValues) {
+                const value = P.getAttribute(o, 'value');
+                f.options[i] = [P.optText(o), value === null ? '' : value, P.optSelected(o) ? 1 : 0];
+            } else {
+                f.options[i] = P.optText(o);
+            }
         }
     }
     return f;
@@ -132,11 +149,10 @@ function collect() {
     return { url: P.url(document), empty: empty, frames: frames, top: describeDocument(document) };
 }
 
-function fire(el, type) {
-    P.dispatch(el, new Event(type, { bubbles: true }));
-}
-
 function apply(arg) {
+    // One event of each kind serves every field: an event may be dispatched again once done.
+    const input = new Event('input', { bubbles: true });
+    const change = new Event('change', { bubbles: true });
     const list = arg.focus ? state.focus : state.els;
     let done = 0;
     for (const c of arg.changes) {
@@ -147,15 +163,15 @@ function apply(arg) {
         if (!PROTO[tag])
             continue;
         if (c.kind === 'value')
-            own(PROTO[tag], 'value').set.call(el, c.value);
+            accessor(tag, 'value').set.call(el, c.value);
         else if (c.kind === 'option')
-            own(PROTO.SELECT, 'selectedIndex').set.call(el, c.option);
+            accessor('SELECT', 'selectedIndex').set.call(el, c.option);
         else if (c.kind === 'toggle')
-            own(PROTO.INPUT, 'checked').set.call(el, !prop(el, 'INPUT', 'checked'));
+            accessor('INPUT', 'checked').set.call(el, !prop(el, 'INPUT', 'checked'));
         else
             continue;
-        fire(el, 'input');
-        fire(el, 'change');
+        P.dispatch(el, input);
+        P.dispatch(el, change);
         ++done;
     }
     return done;
@@ -202,8 +218,10 @@ function focusField(name) {
 }
 
 let result;
-if (command === 'collect')
+if (command === 'collect') {
+    optionValues = !(arg && arg.light);
     result = collect();
+}
 else if (command === 'apply')
     result = apply(arg);
 else if (command === 'focused')
@@ -247,7 +265,10 @@ QString call(const char *command, const QString &argument)
 
 namespace FormScripts {
 
-QString collect() { return call("collect", QStringLiteral("null")); }
+QString collect(bool optionValues)
+{
+    return call("collect", optionValues ? QStringLiteral("null") : QStringLiteral("{\"light\": true}"));
+}
 
 QString focused() { return call("focused", QStringLiteral("null")); }
 

@@ -11,8 +11,9 @@
 // world. Data goes in as JSON literals and comes back as JSON text.
 namespace FormScripts {
 
-// The forms of the page and of its direct frames (TPageForms as JSON).
-QString collect();
+// The forms of the page and of its direct frames (TPageForms as JSON);
+// without optionValues the lists' options carry their texts only.
+QString collect(bool optionValues = true);
 // The element that has the focus, followed into frames (TFocusedField as JSON).
 QString focused();
 // Makes the changes to the elements the last collect call found, or with
