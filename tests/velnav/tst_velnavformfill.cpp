@@ -276,17 +276,21 @@ private Q_SLOTS:
         openAndFill(m_server.url(QStringLiteral("/form")), QString::fromLatin1(m_server.url(QStringLiteral("/form"))));
         QVERIFY(focus(QStringLiteral("notiz")));
         QSignalSpy done(filler(), SIGNAL(searchAndReplaceDone(bool)));
+        QStringList shown;
         GuiTestSupport::onNextModal<QDialog>(
-            [](QDialog *dlg) {
-                QCOMPARE(dlg->windowTitle(), QStringLiteral("Im Feldinhalt Suchen & Ersetzen"));
-                QCOMPARE(dlg->findChild<QLineEdit *>(QStringLiteral("SearchStr"))->text(), QStringLiteral(","));
-                QCOMPARE(dlg->findChild<QLineEdit *>(QStringLiteral("ReplaceStr"))->text(), QStringLiteral(" "));
+            [&shown](QDialog *dlg) {
+                shown << dlg->windowTitle();
+                for (const char *name : { "SearchStr", "ReplaceStr" }) {
+                    if (auto *edit = dlg->findChild<QLineEdit *>(QLatin1String(name)))
+                        shown << edit->text();
+                }
                 screenshot("browser-search-replace");
                 dlg->accept();
             },
             30000);
         browserWindow()->findChild<QAction *>(QStringLiteral("mnuSearchAndReplace"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 30000);
+        QCOMPARE(shown, (QStringList{ "Im Feldinhalt Suchen & Ersetzen", ",", " " }));
         QVERIFY(done.first().at(0).toBool());
         QCOMPARE(values(collectNow().value(QLatin1String("top")).toObject()).value("notiz"),
             QStringLiteral("eins zwei drei"));
@@ -388,19 +392,25 @@ private Q_SLOTS:
 
     void diagnosticModeFillsNothingAndShowsTheSubmitString()
     {
+        // The button shows from the next showing on.
+        m_lib.CloseBrowserWindow();
         QVERIFY(m_lib.Init(0, 0, nullptr, 1));
         QSignalSpy fills(filler(), SIGNAL(fillDone(QString)));
         QSignalSpy loads(browserWindow(), SIGNAL(loadEnded(bool)));
-        m_lib.Navigate(m_server.url(QStringLiteral("/form")).constData(), "");
-        QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && action("SubmitStrBtn")->isEnabled(), 90000);
+        const QUrl form(QString::fromLatin1(m_server.url(QStringLiteral("/form"))));
+        m_lib.Navigate(form.toEncoded().constData(), "");
+        QTRY_VERIFY_WITH_TIMEOUT(view()->url() == form && !loads.isEmpty() && action("SubmitStrBtn")->isEnabled(), 90000);
         QTest::qWait(500);
         QVERIFY(fills.isEmpty());
         QCOMPARE(values(collectNow().value(QLatin1String("top")).toObject()).value("FIRMA"), QString());
 
         QSignalSpy text(filler(), SIGNAL(submitStringDone(QString)));
+        QString shown;
         GuiTestSupport::onNextModal<QDialog>(
-            [](QDialog *dlg) {
-                QCOMPARE(dlg->windowTitle(), QStringLiteral("Submit-String"));
+            [&shown](QDialog *dlg) {
+                shown = dlg->windowTitle();
+                if (auto *box = qobject_cast<QMessageBox *>(dlg))
+                    shown += QLatin1Char(' ') + box->text();
                 screenshot("browser-submit-string");
                 dlg->accept();
             },
@@ -408,6 +418,7 @@ private Q_SLOTS:
         QVERIFY(action("SubmitStrBtn")->isVisible());
         action("SubmitStrBtn")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringLiteral("Submit-String"), 30000);
         const QString s = text.first().at(0).toString();
         QVERIFY2(s.startsWith(QStringLiteral("\r\nNeues Formular\r\n\r\n[POST]") + QString::fromLatin1(m_server.url(QStringLiteral("/add?log=[PLATZHALTER]")))), qPrintable(s));
         QVERIFY(s.contains(QStringLiteral("&pw=[PLATZHALTER]&")));
