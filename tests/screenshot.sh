@@ -90,3 +90,11 @@ for n in planer planer-entry planer-connection verbindungsaufbau; do echo "$out/
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_metapage" > /dev/null
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_ftpbrowser" > /dev/null
 echo "$out/meta-page.png $out/meta-value-dialog.png $out/meta-catalogue-dialog.png $out/ftp-browser.png"
+
+# The manual entry toolbar, and the browser window's form filling: a filled
+# form with the insert tool bars, search and replace, the submit string.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/tst_entrytoolbar" > /dev/null
+echo "$out/entry-toolbar.png"
+QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$bin/tst_velnavformfill" fillsTheEnginesSiteOnly searchAndReplace diagnosticModeFillsNothingAndShowsTheSubmitString > /dev/null
+echo "$out/browser-filled-form.png $out/browser-search-replace.png $out/browser-submit-string.png"

@@ -65,9 +65,11 @@ void attach(TMainBrowser *window)
 
     auto *bars = new TInsertToolBars(window);
     bars->dataSource = [window] { return window->projectData(); };
-    for (QToolBar *bar : bars->toolBars()) {
+    // The bottom area stacks each new line above the last one: the last row goes in first.
+    const QList<QToolBar *> rows = bars->toolBars();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         window->addToolBarBreak(Qt::BottomToolBarArea);
-        window->addToolBar(Qt::BottomToolBarArea, bar);
+        window->addToolBar(Qt::BottomToolBarArea, *it);
     }
     QObject::connect(bars, &TInsertToolBars::categoryRequested, filler,
         [window, filler](int category) { filler->insertCategory(category, shiftDown(window)); });
