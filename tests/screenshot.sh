@@ -91,6 +91,12 @@ QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x9
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_ftpbrowser" > /dev/null
 echo "$out/meta-page.png $out/meta-value-dialog.png $out/meta-catalogue-dialog.png $out/ftp-browser.png"
 
+# The companion browser over a local page: with the engine's information
+# pop-up, and in diagnostic mode with its "Submit-String" button.
+QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" \
+    "$bin/tst_velnavwindow" informationPopUp diagnosticModeShowsSubmitString > /dev/null
+echo "$out/velnav-popup.png $out/velnav-diagnostic.png"
+
 # The manual entry toolbar, and the browser window's form filling: a filled
 # form with the insert tool bars, search and replace, the submit string.
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/tst_entrytoolbar" > /dev/null

@@ -94,6 +94,8 @@ uint8_t Init(uintptr_t appWindow, uintptr_t ownerWindow, TBrowserCallback callba
                 st.callback(command);
         });
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &shutDown);
+        // A program that ends without its event loop ending still gets here.
+        qAddPostRoutine(&shutDown);
     }
     s.window->setShowSubmitString(s.showSubmitString);
     return 1;
@@ -145,8 +147,14 @@ void ApplicationMessageHandler(void *msg, uint8_t *handled)
     if (!s.window || !msg || (!s.window->isVisible() && !s.closeRequested))
         return;
     const auto *event = static_cast<const QEvent *>(msg);
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-        s.window->ShiftDown = static_cast<const QKeyEvent *>(event)->modifiers().testFlag(Qt::ShiftModifier);
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    // The Shift key's own events tell its state directly; any other key carries it.
+    if (key->key() == Qt::Key_Shift)
+        s.window->ShiftDown = event->type() == QEvent::KeyPress;
+    else
+        s.window->ShiftDown = key->modifiers().testFlag(Qt::ShiftModifier);
 }
 
 } // extern "C"

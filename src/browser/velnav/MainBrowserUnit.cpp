@@ -271,7 +271,8 @@ void TMainBrowser::buildToolBars()
 
 void TMainBrowser::createPage()
 {
-    m_page = new TBrowserPage(m_profile, m_view);
+    // Owned by the window, not the view: the view goes first at the end.
+    m_page = new TBrowserPage(m_profile, this);
     m_page->newWindowsAllowed = [this] { return action("mnuOpenNewWindows")->isChecked(); };
     m_view->setPage(m_page);
     m_crashed = false;
@@ -319,16 +320,15 @@ void TMainBrowser::releaseView()
 {
     m_focusTimer.stop();
     m_pingTimer.stop();
+    disconnect(m_urlEdit, nullptr, this, nullptr);
+    disconnect(m_urlEdit->lineEdit(), nullptr, this, nullptr);
     if (m_profile)
         disconnect(m_profile, nullptr, this, nullptr);
     // The windows that pages opened hold pages of the profile, too.
     for (QWidget *w : findChildren<QWebEngineView *>(QStringLiteral("VelnavNewWindow"), Qt::FindDirectChildrenOnly))
         delete w;
-    if (m_view) {
-        m_view->setPage(nullptr);
-        delete m_view;
-        m_view = nullptr;
-    }
+    delete m_view;
+    m_view = nullptr;
     delete m_page;
     m_page = nullptr;
     m_profile = nullptr;
@@ -360,6 +360,8 @@ void TMainBrowser::openPage(const QString &url, const QString &info)
 
 void TMainBrowser::load(const QUrl &url)
 {
+    if (!m_page)
+        return;
     if (!BrowserUrlPolicy::isAllowed(url)) {
         m_infoPanel->setText(BrowserUrlPolicy::refusedCaption(url));
         refreshCommandStates();

@@ -2,6 +2,8 @@
 
 #include "common/RegistrySettingsUnit.h"
 #include "common/WMsgBox.h"
+#include "common/DateTimeUtils.h"
+#include "engines/EngineSelection.h"
 #include "engines/Engines.h"
 #include "engines/SubmitReport.h"
 #include "engines/gui/EngineListView.h"
@@ -26,6 +28,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -116,6 +120,7 @@ TEditFilesForm::TEditFilesForm(QWidget *parent, const TProjectWindowContext &con
     connect(m_searchPage, &TSearchEnginesPage::changed, this, [this] { setProjectChanged(true); });
     connect(m_manualPage, &TManualEnginesPage::changed, this, [this] { setProjectChanged(true); });
     connect(m_manualPage, &TManualEnginesPage::browserRequested, this, &TEditFilesForm::browserRequested);
+    connect(m_manualPage->list(), &QTreeWidget::itemSelectionChanged, this, &TEditFilesForm::updateManualCommands);
     connect(m_manualPage, &TManualEnginesPage::entryToolbarRequested, this,
         &TEditFilesForm::entryToolbarRequested);
     connect(m_resultPage, &TSubmitResultPage::propertiesRequested, this, &TEditFilesForm::showProperties);
@@ -169,11 +174,50 @@ void TEditFilesForm::bindActions()
         m.projectSettings, &QAction::triggered, this, &TEditFilesForm::projectSettingsRequested);
     m_bindings << connect(
         m.configureMetaTags, &QAction::triggered, this, &TEditFilesForm::metaCatalogueRequested);
-    for (QAction *a : { m.startSubmit, m.manualSubmit, m.velnav, m.projectSettings,
-             m.configureMetaTags })
+    for (QAction *a : { m.startSubmit, m.projectSettings, m.configureMetaTags })
         a->setEnabled(true);
+    updateManualCommands();
     m.cancelSubmit->setEnabled(false);
     m.showReport->setEnabled(false);
+}
+
+void TEditFilesForm::updateManualCommands()
+{
+    const bool any = m_manualPage->selectedEngine() != nullptr;
+    m_context.velnav->setEnabled(any);
+    m_context.manualSubmit->setEnabled(any);
+}
+
+void TEditFilesForm::markManualEntryDone(TEngineEntry *engine)
+{
+    if (!engine)
+        return;
+    engine->LastSubmission = std::floor(DateTimeUtils::now());
+    // The line keeps its place and its selection: the user steps on from it.
+    QTreeWidget *list = m_manualPage->list();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        auto *line = static_cast<TEngineListItem *>(list->topLevelItem(i));
+        if (line->entry() == engine)
+            line->setText(3, EngineSelection::lastSubmissionText(engine->LastSubmission));
+    }
+    setProjectChanged(true);
+}
+
+TEngineEntry *TEditFilesForm::selectManualNeighbour(TEngineEntry *engine, int step)
+{
+    QTreeWidget *list = m_manualPage->list();
+    const int count = list->topLevelItemCount();
+    int at = -1;
+    for (int i = 0; i < count && at < 0; ++i) {
+        if (static_cast<TEngineListItem *>(list->topLevelItem(i))->entry() == engine)
+            at = i;
+    }
+    if (at < 0)
+        return nullptr;
+    QTreeWidgetItem *next = list->topLevelItem(((at + step) % count + count) % count);
+    list->setCurrentItem(next);
+    list->scrollToItem(next);
+    return static_cast<TEngineListItem *>(next)->entry();
 }
 
 void TEditFilesForm::unbindActions()
@@ -424,8 +468,16 @@ void TEditFilesForm::pageChanged(int index)
     }
     if ((m_lastPage == MetaPage) != (index == MetaPage))
         Q_EMIT metaPageActiveChanged(index == MetaPage);
-    if (m_lastPage == ManualPage && index != ManualPage)
+    if (m_lastPage == ManualPage && index != ManualPage) {
         Q_EMIT manualPageLeft();
+        m_context.velnav->setEnabled(false);
+        if (QToolButton *b = m_manualPage->button("VelnavBtn"))
+            b->defaultAction()->setEnabled(false);
+    } else if (index == ManualPage && m_lastPage != ManualPage) {
+        updateManualCommands();
+        if (QToolButton *b = m_manualPage->button("VelnavBtn"))
+            b->defaultAction()->setEnabled(m_manualPage->selectedEngine() != nullptr);
+    }
     // The engine selection decides where IndexNow submissions go.
     if (m_pages->widget(index) == m_indexNowPage)
         m_indexNowPage->setEndpoints(TIndexNowSubmitter::selectedEndpoints(m_context.engines));

@@ -104,6 +104,13 @@ public:
     // Where the text report is saved; tests replace the file dialog.
     std::function<QString()> askTextReportFile;
 
+    // The companion browser's commands about an engine of the manual list:
+    // "Eintrag erfolgreich" dates it today and marks the project changed;
+    // stepping selects the line after (step 1) or before (step -1) it, round
+    // the ends, and returns its engine (null when the engine is not listed).
+    void markManualEntryDone(TEngineEntry *engine);
+    TEngineEntry *selectManualNeighbour(TEngineEntry *engine, int step);
+
     QTabWidget *pages() const { return m_pages; }
     QWidget *metaPage() const { return m_metaPage; }
     TMetaEditPage *metaEditPage() const { return m_metaEditPage; }
@@ -141,6 +148,8 @@ private:
     void bindActions();
     void unbindActions();
     void pageChanged(int index);
+    // mnuVelnav and mnuManualSubmit follow the selection of the manual list.
+    void updateManualCommands();
     void setRunning(bool running);
     void setReportCommandsEnabled(bool enabled);
     void setBusyCursor(bool busy);

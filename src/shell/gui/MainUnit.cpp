@@ -36,6 +36,7 @@
 #include "projects/ProjectFileLock.h"
 #include "scheduler/SchedulerClassUnit.h"
 #include "scheduler/gui/SchedulerFormUnit.h"
+#include "shell/gui/MainBrowserHost.h"
 #include "shell/gui/MainSchedulerHost.h"
 #include "browser/gui/HandMadeFormUnit.h"
 
@@ -153,6 +154,7 @@ TMain::TMain(const QStringList &arguments, QWidget *parent)
 
     createTrayIcon();
     connect(&m_clock, &QTimer::timeout, this, &TMain::clockTick);
+    m_browserHost = new TMainBrowserHost(mnuAbout, this);
 }
 
 TMain::~TMain()
@@ -844,6 +846,8 @@ TEditFilesForm *TMain::newProjectWindow(TProjectSettings *record)
     connect(form, &TEditFilesForm::statusTextRequested, this, &TMain::SetStatusText);
     connect(form, &TEditFilesForm::runLockRequested, this, &TMain::lockForRun);
     connect(form, &TEditFilesForm::userInterfaceLockRequested, this, &TMain::LockUserInterface);
+    if (m_browserHost)
+        m_browserHost->attach(form);
     return form;
 }
 
@@ -1089,6 +1093,8 @@ void TMain::closeProjectQuietly()
     if (!hasProject())
         return;
     closeEntryToolbar();
+    if (m_browserHost)
+        m_browserHost->closeBrowser();
     if (m_editor) {
         m_editor->dropChangeMarks();
         delete m_editor;

@@ -28,6 +28,7 @@ struct TProjectSettings;
 class TRePosApp;
 class TRegistrySettings;
 class TMainSchedulerHost;
+class TMainBrowserHost;
 class TProjectFileLock;
 class TSchedulerClass;
 
@@ -83,6 +84,7 @@ public:
 
     TProjectFilesForm *folderWindow() const { return m_folderWindow; }
     TEditFilesForm *editor() const;
+    TMainBrowserHost *browserHost() const { return m_browserHost; }
     bool hasProject() const;
     // The manual entry toolbar, once it was asked for.
     THandMadeForm *entryToolbar() const { return m_entryToolbar.get(); }
@@ -204,6 +206,8 @@ private:
     QList<QPair<QPointer<QObject>, bool>> m_runLocked;
     bool m_foldersCollapsed = false;
     std::unique_ptr<TMainSchedulerHost> m_schedulerHost;
+    // The companion browser library, loaded on the first opening.
+    TMainBrowserHost *m_browserHost = nullptr;
     // Another Velmara process (a scheduled command-line run) leaves an open project alone.
     std::unique_ptr<TProjectFileLock> m_projectLock;
     // A window of its own, not a child: it stays when the main window is minimized.
