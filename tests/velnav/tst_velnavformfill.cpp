@@ -145,6 +145,13 @@ class TestVelnavFormFill : public QObject
 
     bool focus(const QString &name)
     {
+        // As a user would: the window active and the page focused first, so
+        // that nothing hands the focus back to another field afterwards.
+        browserWindow()->activateWindow();
+        if (!QTest::qWaitForWindowActive(browserWindow(), 30000))
+            return false;
+        view()->setFocus();
+        QTest::qWait(100);
         QSignalSpy done(filler(), SIGNAL(focusDone(bool)));
         QMetaObject::invokeMethod(filler(), "focusField", Q_ARG(QString, name));
         return done.wait(30000) && done.first().at(0).toBool();
