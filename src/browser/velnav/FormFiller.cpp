@@ -142,7 +142,13 @@ void TFormFiller::fill(bool fromButton)
         return;
     }
     setCaption(FormFill::checkingText());
-    withForms(false, [this, fromButton](TPageForms *forms) {
+    const QString engineUrl = m_host.engineUrl();
+    withForms(false, [this, fromButton, engineUrl](TPageForms *forms) {
+        // Another page was asked for meanwhile: this answer concerns nobody any more.
+        if (m_host.engineUrl() != engineUrl || m_host.loading()) {
+            Q_EMIT fillDone(QString());
+            return;
+        }
         if (!forms) {
             setCaption(noAnswerCaption());
             Q_EMIT fillDone(QString());
