@@ -26,12 +26,9 @@ endforeach()
 
 # The shipped data, read-only. The help pages are compiled into the program.
 install(FILES ${CMAKE_BINARY_DIR}/bin/Velmara.vlr ${CMAKE_BINARY_DIR}/bin/Velmara.vlg ${CMAKE_BINARY_DIR}/bin/Velmara.ini
+    ${CMAKE_BINARY_DIR}/bin/Browser.ini
     DESTINATION ${VELMARA_DATA_DESTINATION})
-file(GLOB VELMARA_OPTIONAL_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/Browser.ini)
 file(GLOB VELMARA_SOUNDS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/sounds/*.wav)
-if(VELMARA_OPTIONAL_DATA)
-    install(FILES ${VELMARA_OPTIONAL_DATA} DESTINATION ${VELMARA_DATA_DESTINATION})
-endif()
 if(VELMARA_SOUNDS)
     install(FILES ${VELMARA_SOUNDS} DESTINATION ${VELMARA_DATA_DESTINATION}/sounds)
 endif()

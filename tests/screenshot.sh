@@ -121,3 +121,11 @@ echo "$out/update-installation.png"
 QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" \
     "$bin/tst_velnavwindow" informationPopUp diagnosticModeShowsSubmitString > /dev/null
 echo "$out/velnav-popup.png $out/velnav-diagnostic.png"
+
+# The manual entry toolbar, and the browser window's form filling: a filled
+# form with the insert tool bars, search and replace, the submit string.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/tst_entrytoolbar" > /dev/null
+echo "$out/entry-toolbar.png"
+QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$bin/tst_velnavformfill" fillsTheEnginesSiteOnly searchAndReplace diagnosticModeFillsNothingAndShowsTheSubmitString > /dev/null
+echo "$out/browser-filled-form.png $out/browser-search-replace.png $out/browser-submit-string.png"

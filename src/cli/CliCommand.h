@@ -11,6 +11,9 @@ struct CliCommand
     QString name;  // first word on the command line
     QString usage; // one or more usage lines
     std::function<int(const QStringList &args)> run; // args after the name
+    // Instead of run, for a command that makes its own application object:
+    // called with the whole command line before any exists.
+    std::function<int(int argc, char **argv)> runBare = nullptr;
 };
 
 class CliRegistrar

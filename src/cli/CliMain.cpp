@@ -55,6 +55,12 @@ void cliErr(const QString &line)
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1) {
+        for (const CliCommand &c : registry()) {
+            if (c.runBare && c.name == QString::fromLocal8Bit(argv[1]))
+                return c.runBare(argc, argv);
+        }
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmara"));

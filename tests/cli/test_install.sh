@@ -20,7 +20,7 @@ check "cmake --install into DESTDIR exits 0 (got $rc)" "[ $rc -eq 0 ]"
 usr=$work/root/usr
 
 for f in bin/velmara bin/velmara-cli \
-    share/velmara/Velmara.vlr share/velmara/Velmara.vlg share/velmara/Velmara.ini \
+    share/velmara/Velmara.vlr share/velmara/Velmara.vlg share/velmara/Velmara.ini share/velmara/Browser.ini \
     share/applications/velmara.desktop share/mime/packages/velmara.xml share/metainfo/velmara.metainfo.xml \
     share/icons/hicolor/48x48/apps/velmara.png share/icons/hicolor/128x128/apps/velmara.png \
     share/icons/hicolor/256x256/apps/velmara.png share/icons/hicolor/scalable/apps/velmara.svg \

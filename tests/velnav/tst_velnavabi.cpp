@@ -72,8 +72,9 @@ private Q_SLOTS:
                 names << QString::fromLatin1(parts[2]);
         }
         names.sort();
+        // The five of the program, and the tool export of velmara-cli formfill.
         QCOMPARE(names, (QStringList { "ApplicationMessageHandler", "CloseBrowserWindow", "Init", "Navigate",
-                             "SetData" }));
+                             "SetData", "VelnavFormFill" }));
     }
 
     void initWithoutWidgetApplicationFails()

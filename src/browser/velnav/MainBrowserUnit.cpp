@@ -111,6 +111,7 @@ TMainBrowser::TMainBrowser(QWebEngineProfile *profile)
         m_infoPanel->setText(QStringLiteral("Download abgelehnt: %1").arg(item->url().toDisplayString().left(200)));
     });
     createPage();
+    FillHook::attach(this);
 
     m_focusTimer.setInterval(700);
     connect(&m_focusTimer, &QTimer::timeout, this, &TMainBrowser::queryFocusedField);
@@ -225,7 +226,7 @@ void TMainBrowser::buildToolBars()
         m_view->forward();
         refreshCommandStates();
     });
-    connect(fill, &QAction::triggered, this, [this] { FillHook::fillPage(m_page, m_data); });
+    connect(fill, &QAction::triggered, this, [this] { FillHook::fillPage(this, true); });
     connect(source, &QAction::triggered, this, &TMainBrowser::showSource);
     connect(stop, &QAction::triggered, this, [this] {
         m_view->stop();
@@ -339,6 +340,7 @@ void TMainBrowser::openPage(const QString &url, const QString &info)
 {
     if (!m_page)
         return;
+    m_engineUrl = url;
     if (isVisible())
         m_infoWnd->showInfo(info);
     BrowserHistory::add(m_history, url);
@@ -476,7 +478,7 @@ void TMainBrowser::loadFinished(bool ok)
     refreshCommandStates();
     queryTitle();
     if (ok && !m_showSubmitString)
-        FillHook::fillPage(m_page, m_data);
+        FillHook::fillPage(this, false);
     Q_EMIT loadEnded(ok);
 }
 

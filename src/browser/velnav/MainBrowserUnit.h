@@ -60,6 +60,8 @@ public:
     TSMInfoWnd *infoWindow() const { return m_infoWnd; }
     QAction *action(const char *name) const;
     QLabel *statusPanel(int index) const { return index == 0 ? m_status0 : m_status1; }
+    // The page the last openPage opened: forms are filled only on its site.
+    QString engineUrl() const { return m_engineUrl; }
     // True while a load runs; "complete" once the last one ended.
     bool loading() const { return m_loading; }
 
@@ -118,6 +120,7 @@ private:
     bool m_pingAnswered = true;
 
     TBrowserProjectData m_data;
+    QString m_engineUrl;
     QStringList m_history;
     bool m_showSubmitString = false;
     bool m_loading = false;

@@ -175,6 +175,8 @@ void TManualEnginesPage::updateButtons()
         b->defaultAction()->setEnabled(any);
     if (QToolButton *b = button("ManLVUrlExecute"))
         b->defaultAction()->setEnabled(any);
+    if (QToolButton *b = button("HandMadeFormBtn"))
+        b->defaultAction()->setEnabled(any);
 }
 
 void TManualEnginesPage::editLastSubmission(TEngineListItem *line)

@@ -43,6 +43,7 @@
 #include "shell/gui/MainBrowserHost.h"
 #include "shell/gui/MainSchedulerHost.h"
 #include "shell/gui/MainServiceCommands.h"
+#include "browser/gui/HandMadeFormUnit.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -807,6 +808,7 @@ void TMain::destroyObjects()
     if (m_folderWindow && m_folderWindow->project())
         Project->CloseProject(m_folderWindow->tree());
     m_projectLock.reset();
+    m_entryToolbar.reset();
     Scheduler.reset();
 }
 
@@ -860,6 +862,8 @@ void TMain::createEditor()
     // The run locks menus and toolbar itself and leaves the window usable for "cancel".
     connect(m_editor, &TEditFilesForm::metaPageActiveChanged, m_folderWindow, &TProjectFilesForm::setTreeEnabled);
     connect(m_editor, &TEditFilesForm::projectSettingsRequested, this, &TMain::editProjectSettings);
+    connect(m_editor, &TEditFilesForm::entryToolbarRequested, this, &TMain::showEntryToolbar);
+    connect(m_editor, &TEditFilesForm::manualPageLeft, this, &TMain::closeEntryToolbar);
     // The META page: the folder window's files, and its question before another folder is shown.
     const auto showHtmlFiles = [this](const QStringList &files) {
         if (m_editor && hasProject())
@@ -908,6 +912,21 @@ void TMain::createEditor()
     });
     m_editor->setErrorReportDialog(
         [this](TEditFilesForm &form) { MainServiceCommands::sendErrorReport(this, form, *Engines, *Settings); });
+}
+
+void TMain::showEntryToolbar()
+{
+    if (!m_entryToolbar) {
+        m_entryToolbar = std::make_unique<THandMadeForm>(
+            [this]() -> const TProjectSettings * { return hasProject() ? m_folderWindow->project() : nullptr; });
+    }
+    m_entryToolbar->showToolbar();
+}
+
+void TMain::closeEntryToolbar()
+{
+    if (m_entryToolbar)
+        m_entryToolbar->close();
 }
 
 TEditFilesForm *TMain::newProjectWindow(TProjectSettings *record)
@@ -1163,6 +1182,7 @@ void TMain::closeProjectQuietly()
 {
     if (!hasProject())
         return;
+    closeEntryToolbar();
     if (m_browserHost)
         m_browserHost->closeBrowser();
     if (m_editor) {

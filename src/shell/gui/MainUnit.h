@@ -18,6 +18,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 class TEditFilesForm;
+class THandMadeForm;
 struct TProjectWindowContext;
 class TEnginesClass;
 class TMetaTagsClass;
@@ -90,6 +91,8 @@ public:
     TEditFilesForm *editor() const;
     TMainBrowserHost *browserHost() const { return m_browserHost; }
     bool hasProject() const;
+    // The manual entry toolbar, once it was asked for.
+    THandMadeForm *entryToolbar() const { return m_entryToolbar.get(); }
 
     // Where the open and save commands get their file names; tests replace them.
     std::function<QString(const QString &startPath)> askOpenFileName;
@@ -176,6 +179,8 @@ private:
     bool askToSaveChanges(bool withCancel);
     void closeProjectQuietly();
     void createEditor();
+    void showEntryToolbar();
+    void closeEntryToolbar();
     TProjectWindowContext projectWindowContext();
     void lockForRun(bool locked);
     void updateWindowTitle();
@@ -210,4 +215,6 @@ private:
     TMainBrowserHost *m_browserHost = nullptr;
     // Another Velmara process (a scheduled command-line run) leaves an open project alone.
     std::unique_ptr<TProjectFileLock> m_projectLock;
+    // A window of its own, not a child: it stays when the main window is minimized.
+    std::unique_ptr<THandMadeForm> m_entryToolbar;
 };
