@@ -1,11 +1,22 @@
 # Installation into the usual layout under CMAKE_INSTALL_PREFIX, and the
 # Debian package built from it by CPack. The installed program finds its data
-# in ../share/velmara and its private libraries in ../lib/velmara.
+# in ../share/velmara and its private libraries in a folder of its own below lib.
 include(GNUInstallDirs)
 
 set(VELMARA_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/velmara)
-# Private libraries are the program's own, not the system's: never the multiarch lib folder.
-set(VELMARA_LIBRARY_DESTINATION lib/velmara)
+# Private libraries are the program's own, in a folder of their own. Below the
+# multiarch folder, as Debian keeps them: a library directly below /usr/lib
+# would make the package call ldconfig at every installation.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(VELMARA_LIBRARY_DESTINATION lib/${CMAKE_LIBRARY_ARCHITECTURE}/velmara)
+else()
+    set(VELMARA_LIBRARY_DESTINATION lib/velmara)
+endif()
+foreach(target velmara_core velnav)
+    if(TARGET ${target})
+        target_compile_definitions(${target} PRIVATE VELMARA_PRIVATE_LIBRARY_DIR="${VELMARA_LIBRARY_DESTINATION}")
+    endif()
+endforeach()
 set(VELMARA_LINUX_DIR ${CMAKE_SOURCE_DIR}/data/linux)
 set(VELMARA_GENERATED_DIR ${CMAKE_BINARY_DIR}/linux)
 

@@ -10,6 +10,10 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#ifndef VELMARA_PRIVATE_LIBRARY_DIR
+#define VELMARA_PRIVATE_LIBRARY_DIR "lib/velmara"
+#endif
+
 namespace {
 
 QString &programOverride()
@@ -74,7 +78,7 @@ QString privateLibraryFolder()
 {
     if (!isInstalledLayout())
         return programFolder();
-    return withSlash(QDir::cleanPath(programFolder() + QStringLiteral("../lib/velmara")));
+    return withSlash(QDir::cleanPath(programFolder() + QStringLiteral("../" VELMARA_PRIVATE_LIBRARY_DIR)));
 }
 
 QString userConfigFolder()

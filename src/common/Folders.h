@@ -12,7 +12,7 @@ QString programFolder();
 // "../share/velmara/" relative to it (an installed program).
 QString programDataFolder();
 // Where the program's private shared libraries lie (the companion browser
-// library): beside the executable, or "../lib/velmara/" when installed.
+// library): beside the executable, or its folder below "../lib/" when installed.
 QString privateLibraryFolder();
 // True when the program runs from the installed layout rather than from a
 // folder that holds its data beside it.

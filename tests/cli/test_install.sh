@@ -37,7 +37,7 @@ done
 for program in velmara velmara-cli; do
     runpath=$(readelf -d "$usr/bin/$program" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
     check "$program searches libraries in the installation only (RUNPATH '$runpath')" \
-        "[ \"\$runpath\" = '\$ORIGIN/../lib/velmara' ]"
+        "case \"\$runpath\" in '\$ORIGIN/../lib/'*velmara) true ;; *) false ;; esac"
 done
 
 check "desktop-file-validate passes" "desktop-file-validate '$usr/share/applications/velmara.desktop'"

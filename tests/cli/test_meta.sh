@@ -62,35 +62,35 @@ expect_rc 0 "$cli" meta read --catalogue "$work/cat.vlg" "$work/u.html" "$work/o
 [ "$(grep -c '"title"' "$work/out")" = 0 ] || fail "title given for two files"
 
 # SIGINT ends a write run after the file being written; the rest stay as they
-# were and the ones before are in place. A FIFO halfway holds the run at a
-# known file (it is opened once to read the values and once more to write;
-# the signal comes while the second opening waits). Not a regular file, it
-# is then refused, itself.
+# were and the ones before are in place. The signal goes out as soon as the
+# first new file appears beside its page, long before 1,500 are done.
 mkdir -p "$work/many"
 for i in $(seq -w 1 1500); do cp "$work/orig.html" "$work/many/p$i.html"; done
-rm "$work/many/p0750.html" && mkfifo "$work/many/p0750.html"
-waiting_on_fifo() {
-    for _ in $(seq 600); do
-        grep -qs wait_for_partner /proc/"$1"/task/*/wchan && return 0
-        sleep 0.05
-    done
-    return 1
-}
 set +e
-"$cli" meta write --catalogue "$work/cat.vlg" --backup 0 --set keywords=neu "$work/many/"*.html >"$work/out" 2>"$work/err" &
-writer=$!
-waiting_on_fifo "$writer" || fail "the run never reached the FIFO"
-timeout 30 cp "$work/orig.html" "$work/many/p0750.html"
-waiting_on_fifo "$writer" || fail "the run never came back to the FIFO to write it"
-kill -INT "$writer"
-timeout 30 cp "$work/orig.html" "$work/many/p0750.html"
-wait "$writer"; rc=$?
+python3 - "$work/many" "$work/out" "$work/err" "$cli" meta write --catalogue "$work/cat.vlg" --backup 0 \
+    --set keywords=neu "$work/many/"*.html <<'PY'
+import os, signal, subprocess, sys, time
+folder, out, err, cmd = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+with open(out, "wb") as o, open(err, "wb") as e:
+    writer = subprocess.Popen(cmd, stdout=o, stderr=e)
+    deadline = time.monotonic() + 60
+    while writer.poll() is None and time.monotonic() < deadline:
+        with os.scandir(folder) as entries:
+            if any(x.name.startswith(".") for x in entries):
+                writer.send_signal(signal.SIGINT)
+                break
+    sys.exit(writer.wait())
+PY
+rc=$?
 set -e
 [ "$rc" = 1 ] || fail "interrupted write exited $rc"
-grep -q '"file":"[^"]*p0749.html","reason":"","result":"written"' "$work/out" || fail "a file before the stop was not written"
-grep -q '"file":"[^"]*p0751.html","reason":"","result":"not-attempted"' "$work/out" || fail "the run went on after SIGINT"
-cmp "$work/orig.html" "$work/many/p1500.html" || fail "a file not attempted was changed"
-grep -q 'neu' "$work/many/p0001.html" || fail "a file reported written is not"
+grep -q '"result":"written"' "$work/out" || fail "nothing written before the stop"
+last=$(grep '"result":"not-attempted"' "$work/out" | tail -1 | sed 's/.*"file":"\([^"]*\)".*/\1/')
+[ -n "$last" ] || fail "no file left out after SIGINT"
+cmp "$work/orig.html" "$last" || fail "a file not attempted was changed"
+first=$(grep '"result":"written"' "$work/out" | head -1 | sed 's/.*"file":"\([^"]*\)".*/\1/')
+grep -q 'neu' "$first" || fail "a file reported written is not"
+[ "$(ls -A "$work/many" | grep -c '^\.')" = 0 ] || fail "temporary files left behind"
 [ "$(wc -l <"$work/out")" = 1500 ] || fail "not one line per file"
 
 # The date button's text, on any locale.

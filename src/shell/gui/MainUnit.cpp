@@ -250,7 +250,7 @@ void TMain::createActions()
     mnuStartSubmit->setShortcut(QKeySequence(Qt::Key_F5));
     for (QAction *a : { mnuSaveProject, mnuSaveProjectAs, mnuCloseProject, mnuSaveHtmlFiles, mnuConfigureMetaTags,
              mnuProjectSettings, mnuShowAllFolders, mnuFolderWindow, mnuStartSubmit, mnuCancelSubmit, mnuShowReport,
-             mnuManualSubmit, mnuVelnav })
+             mnuManualSubmit, mnuVelnav, mnuFetchMail })
         static_cast<TCommandAction *>(a)->setNeedsProject(true);
     // Why a command with a project is off now.
     const auto reason = [](QAction *a, const QString &text) { static_cast<TCommandAction *>(a)->setDisabledReason(text); };
