@@ -797,7 +797,9 @@ TEST(Folders, InstalledLayoutReadsShareAndNeverWritesTheProgramFolder)
     EXPECT_TRUE(Folders::isInstalledLayout());
     EXPECT_EQ(Folders::programFolder(), bin + "/");
     EXPECT_EQ(Folders::programDataFolder(), share + "/");
-    EXPECT_EQ(Folders::privateLibraryFolder(), root.filePath("usr/lib/velmara") + "/");
+    // Its own folder below lib (below the multiarch folder where there is one).
+    EXPECT_TRUE(Folders::privateLibraryFolder().startsWith(root.filePath("usr/lib/")));
+    EXPECT_TRUE(Folders::privateLibraryFolder().endsWith(QStringLiteral("/velmara/")));
     EXPECT_EQ(Folders::dataFolder(), user);
     EXPECT_EQ(readAll(user + "Velmara.vlr"), "installed database");
     EXPECT_EQ(readAll(user + "Velmara.ini"), "[NOVALUES]\r\n");
