@@ -30,6 +30,22 @@ class TestMainScreen : public QObject
 {
     Q_OBJECT
 
+    // Selects the engines on the result page and runs them to the end.
+    static void runEngines(TMain &main, std::initializer_list<const char *> names)
+    {
+        TEditFilesForm *editor = main.editor();
+        for (const char *name : names) {
+            TEngineEntry *e = main.Engines->AutoEntry(main.Engines->IndexOfAuto(QLatin1String(name)));
+            QVERIFY(e);
+            e->Selected = true;
+            e->CategoryIndex = 0;
+        }
+        editor->refreshLists();
+        editor->pages()->setCurrentWidget(editor->resultPage());
+        editor->StartSubmit();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->runActive(), 60000);
+    }
+
 private Q_SLOTS:
     void projectAfterARun()
     {
@@ -82,16 +98,9 @@ private Q_SLOTS:
 
         TEditFilesForm *editor = main.editor();
         QVERIFY(editor);
-        for (const char *name : {"IndexNow", "Bing", "Katalog", "Yandex"}) {
-            TEngineEntry *e = main.Engines->AutoEntry(main.Engines->IndexOfAuto(QLatin1String(name)));
-            QVERIFY(e);
-            e->Selected = true;
-            e->CategoryIndex = 0;
-        }
-        editor->refreshLists();
-        editor->pages()->setCurrentWidget(editor->resultPage());
-        editor->StartSubmit();
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->runActive(), 60000);
+        runEngines(main, { "IndexNow", "Bing", "Katalog", "Yandex" });
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(editor->resultPage()->progressEdit()->text(), QStringLiteral("Eintragung abgeschlossen!"));
         QCOMPARE(editor->resultPage()->resultLineCount(), 4);
@@ -157,16 +166,10 @@ private Q_SLOTS:
         QVERIFY(main.OpenProjectFile(path, false));
         QTRY_VERIFY_WITH_TIMEOUT(!main.folderWindow()->busy(), 10000);
         TEditFilesForm *editor = main.editor();
-        for (const char *name : {"Katalog", "Spider"}) {
-            TEngineEntry *e = main.Engines->AutoEntry(main.Engines->IndexOfAuto(QLatin1String(name)));
-            QVERIFY(e);
-            e->Selected = true;
-            e->CategoryIndex = 0;
-        }
-        editor->refreshLists();
-        editor->pages()->setCurrentWidget(editor->resultPage());
-        editor->StartSubmit();
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->runActive(), 60000);
+        QVERIFY(editor);
+        runEngines(main, { "Katalog", "Spider" });
+        if (QTest::currentTestFailed())
+            return;
 
         GuiTestSupport::onNextModal<QDialog>([](QDialog *dlg) { dlg->accept(); }); // the report type: HTML
         main.mnuShowReport->trigger();
