@@ -116,6 +116,20 @@ TDialogButtons layOutPageDialog(QDialog *dialog, QTabWidget *pages, int helpCont
     return b;
 }
 
+QHBoxLayout *okCancelRow(QWidget *parent, QPushButton **ok, QPushButton **cancel)
+{
+    *ok = new QPushButton(QStringLiteral("OK"), parent);
+    (*ok)->setObjectName(QStringLiteral("OKBtn"));
+    (*ok)->setDefault(true);
+    *cancel = new QPushButton(QStringLiteral("Abbrechen"), parent);
+    (*cancel)->setObjectName(QStringLiteral("CancelBtn"));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(*ok);
+    row->addWidget(*cancel);
+    return row;
+}
+
 void installKeys(QDialog *dialog, int fallbackContext)
 {
     // Application-wide, so the keys are seen before the focused control

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 
 class QDialog;
+class QHBoxLayout;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -35,6 +36,10 @@ struct TDialogButtons
     QPushButton *help;
 };
 TDialogButtons layOutPageDialog(QDialog *dialog, QTabWidget *pages, int helpContext);
+
+// "OK" (the default button, named OKBtn) and "Abbrechen" (CancelBtn) at the
+// right of a row for the bottom of a dialog; the caller connects them.
+QHBoxLayout *okCancelRow(QWidget *parent, QPushButton **ok, QPushButton **cancel);
 
 } // namespace DialogSupport
 

@@ -70,15 +70,7 @@ TSchedulerConnectionCfgDlg::TSchedulerConnectionCfgDlg(
     auto *offLayout = new QVBoxLayout(offBox);
     offLayout->addWidget(ShutDownChkBox);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = DialogSupport::okCancelRow(this, &OKBtn, &CancelBtn);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(howBox);

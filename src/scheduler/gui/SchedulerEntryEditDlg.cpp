@@ -1,5 +1,6 @@
 #include "scheduler/gui/SchedulerEntryEditDlg.h"
 
+#include "common/gui/DialogSupport.h"
 #include "common/TypeDef.h"
 #include "scheduler/SchedulerRules.h"
 
@@ -81,15 +82,7 @@ TSchedulerEntryEditDlg::TSchedulerEntryEditDlg(QWidget *parent)
     reportLayout->addWidget(HTMLRB);
     reportLayout->addWidget(TextRB);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = DialogSupport::okCancelRow(this, &OKBtn, &CancelBtn);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(projectBox);
