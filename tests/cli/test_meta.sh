@@ -43,7 +43,7 @@ expect_rc 0 "$cli" meta write --catalogue "$work/cat.vlg" --backup 2 --backup-ex
     --set "description=Größer" --set keywords=k "$work/u.html"
 cmp "$work/orig.html" "$work/u.old" || fail "backup copy differs"
 grep -q 'content="Größer"' "$work/u.html" || fail "new value not written in UTF-8"
-tail -c 35 "$work/u.html" | grep -q '</head><body>' || fail "rest of the file changed"
+[[ "$(tail -c 35 "$work/u.html")" == *'</head><body>'* ]] || fail "rest of the file changed"
 grep -q '"result":"written"' "$work/out" || fail "write outcome: $(cat "$work/out")"
 # A file whose values do not change is left alone, time and all; a missing one is reported.
 cp "$work/orig.html" "$work/same.html"
@@ -88,7 +88,8 @@ grep -q '"result":"written"' "$work/out" || fail "nothing written before the sto
 last=$(grep '"result":"not-attempted"' "$work/out" | tail -1 | sed 's/.*"file":"\([^"]*\)".*/\1/')
 [ -n "$last" ] || fail "no file left out after SIGINT"
 cmp "$work/orig.html" "$last" || fail "a file not attempted was changed"
-first=$(grep '"result":"written"' "$work/out" | head -1 | sed 's/.*"file":"\([^"]*\)".*/\1/')
+# grep -m1 rather than head: under pipefail a writer cut off by head fails the script.
+first=$(grep -m1 '"result":"written"' "$work/out" | sed 's/.*"file":"\([^"]*\)".*/\1/')
 grep -q 'neu' "$first" || fail "a file reported written is not"
 [ "$(ls -A "$work/many" | grep -c '^\.')" = 0 ] || fail "temporary files left behind"
 [ "$(wc -l <"$work/out")" = 1500 ] || fail "not one line per file"
