@@ -15,8 +15,12 @@
 // leaves every target either old or new, never cut, and a thousand files
 // cost one disk sync rather than a thousand.
 //
-// Temporary files carry the writer's process id; ones that a killed writer
-// left behind are removed when a set next writes into their folder.
+// A set of several files also leaves a journal in each of its folders
+// before the first rename, so that a writer killed halfway through the
+// renames is finished by the next one: each folder ends old or new as a
+// whole. Temporary files and journals carry the writer's process id; what a
+// killed writer left behind is dealt with when a set next writes into the
+// folder, or by recover() before the folder is read.
 class FileWriteSet
 {
 public:
@@ -45,10 +49,17 @@ public:
     QStringList committed() const { return m_committed; }
     QString errorString() const { return m_error; }
 
+    // Finishes the renames of sets whose writer was killed after they were
+    // committed, and removes the temporary files of uncommitted ones.
+    static void recover(const QString &folder);
+
     // The temporary name used for target by this process (for tests).
     static QString temporaryPrefixFor(const QString &target);
 
 private:
+    bool writeJournals();
+    void removeJournals();
+
     struct Pending
     {
         QString target;
@@ -58,6 +69,7 @@ private:
 
     std::vector<Pending> m_files;
     QSet<QString> m_cleanedFolders;
+    QStringList m_journals;
     QStringList m_committed;
     QString m_error;
 };

@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,11 +107,12 @@ TEST(FileWriteSet, LeftoversOfAKilledWriterGoAtTheNextWrite)
 }
 
 // A writer killed at random moments: every target is one whole version, the
-// old or the new, never a cut or a mix.
-TEST(FileWriteSet, KillAtAnyMomentLeavesEachFileOldOrNew)
+// old or the new, never a cut; once the folder is recovered, all targets are
+// of one and the same round.
+TEST(FileWriteSet, KillAtAnyMomentLeavesTheFolderOldOrNewAsAWhole)
 {
     QTemporaryDir dir;
-    constexpr int kFiles = 12;
+    constexpr int kFiles = 40;
     const auto target = [&dir](int i) { return dir.filePath(QStringLiteral("page%1.htm").arg(i)); };
     {
         FileWriteSet set;
@@ -117,6 +120,7 @@ TEST(FileWriteSet, KillAtAnyMomentLeavesEachFileOldOrNew)
             ASSERT_TRUE(set.add(target(i), version(i, 0)));
         ASSERT_TRUE(set.commit());
     }
+    int mixed = 0;
     for (int attempt = 0; attempt < 25; ++attempt) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -131,19 +135,68 @@ TEST(FileWriteSet, KillAtAnyMomentLeavesEachFileOldOrNew)
         ::usleep(useconds_t(QRandomGenerator::global()->bounded(2000, 60000)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
-        for (int i = 0; i < kFiles; ++i) {
-            const QByteArray bytes = readAll(target(i));
-            const qsizetype extra = bytes.size() - 1000 - i;
-            const bool knownSize = extra >= 0 && extra % 3000 == 0 && extra / 3000 < 7;
-            const bool oneLetter = !bytes.isEmpty() && bytes.count(bytes.at(0)) == bytes.size();
-            EXPECT_TRUE(knownSize && oneLetter) << "attempt " << attempt << " file " << i << " size " << bytes.size();
-        }
+        // The round of each file (modulo 7 × 26), or -1 for a cut file.
+        const auto rounds = [&]() {
+            QSet<int> seen;
+            for (int i = 0; i < kFiles; ++i) {
+                const QByteArray bytes = readAll(target(i));
+                const qsizetype extra = bytes.size() - 1000 - i;
+                const bool knownSize = extra >= 0 && extra % 3000 == 0 && extra / 3000 < 7;
+                const bool oneLetter = !bytes.isEmpty() && bytes.count(bytes.at(0)) == bytes.size();
+                EXPECT_TRUE(knownSize && oneLetter) << "attempt " << attempt << " file " << i << " size " << bytes.size();
+                seen.insert(knownSize && oneLetter ? int(extra / 3000) * 26 + ((bytes.at(0) - 'a' - i) % 26 + 26) % 26 : -1);
+            }
+            return seen;
+        };
+        mixed += rounds().size() > 1 ? 1 : 0;
+        FileWriteSet::recover(dir.path());
+        EXPECT_EQ(rounds().size(), 1) << "attempt " << attempt;
     }
-    // The next write clears what the killed writers left behind.
-    FileWriteSet set;
-    for (int i = 0; i < kFiles; ++i)
-        ASSERT_TRUE(set.add(target(i), "final"));
-    ASSERT_TRUE(set.commit());
-    const QStringList left = QDir(dir.path()).entryList({QStringLiteral(".*velmara-tmp*")}, QDir::Files | QDir::Hidden);
+    // How often a kill fell between two renames: the case the recovery is for.
+    std::cout << "killed halfway through the renames: " << mixed << " of 25\n";
+    // Nothing of the killed writers is left behind.
+    const QStringList left = QDir(dir.path()).entryList({QStringLiteral(".*velmara-*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(QLatin1Char(' ')));
+}
+
+// A journal is acted on only when it is complete, its writer gone, and only
+// for temporary files of that writer beside their targets.
+TEST(FileWriteSet, RecoveryRenamesOnlyWhatACompleteJournalOfADeadWriterNames)
+{
+    QTemporaryDir dir;
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const auto write = [&dir](const QString &name, const QByteArray &data) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    };
+    const QString tag = QStringLiteral(".velmara-tmp-%1-x").arg(gone);
+    const QString ownTag = QStringLiteral(".velmara-tmp-%1-x").arg(::getpid());
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        ASSERT_TRUE(write(QLatin1String(name), "old"));
+    ASSERT_TRUE(write(QStringLiteral(".a") + tag, "new"));
+    ASSERT_TRUE(write(QStringLiteral(".c") + tag, "new"));
+    ASSERT_TRUE(write(QStringLiteral(".d") + ownTag, "new"));
+    ASSERT_TRUE(write(QStringLiteral(".e") + tag, "new"));
+    ASSERT_TRUE(write(QStringLiteral(".f") + tag, "new"));
+    // b's temporary is already renamed; c's entry names another target;
+    // d's temporary is not the dead writer's; e's entry leaves the folder.
+    const QByteArray entries = ".a" + tag.toUtf8() + "\ta\n.b" + tag.toUtf8() + "\tb\n.c" + tag.toUtf8()
+                               + "\tb\n.d" + ownTag.toUtf8() + "\td\n.e" + tag.toUtf8() + "\t..%2Fe\n";
+    ASSERT_TRUE(write(QStringLiteral(".velmara-commit-%1-1").arg(gone), "velmara-write-set 1\n" + entries + "end\n"));
+    // Cut before its end: its writer never began renaming.
+    ASSERT_TRUE(write(QStringLiteral(".velmara-commit-%1-2").arg(gone),
+                      "velmara-write-set 1\n.f" + tag.toUtf8() + "\tf\n"));
+
+    FileWriteSet::recover(dir.path());
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("a"))), QByteArray("new"));
+    for (const char *name : {"b", "c", "d", "e"})
+        EXPECT_EQ(readAll(dir.filePath(QLatin1String(name))), QByteArray("old")) << name;
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("f"))));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(dir.path()).dir().filePath(QStringLiteral("e"))));
+    // The dead writer's journals and temporaries are gone; this process's own stays.
+    const QStringList left = QDir(dir.path()).entryList({QStringLiteral(".*velmara-*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QStringLiteral(".d") + ownTag});
 }

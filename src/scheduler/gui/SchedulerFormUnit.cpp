@@ -1,5 +1,7 @@
 #include "scheduler/gui/SchedulerFormUnit.h"
 
+#include "common/FileWriteSet.h"
+
 #include "common/WMsgBox.h"
 #include "engines/SubmitReport.h"
 #include "scheduler/SchedulerRules.h"
@@ -362,8 +364,11 @@ bool TSchedulerForm::contextMenuFor(QTreeWidgetItem *item, const QPoint &globalP
 void TSchedulerForm::ShowReportClick()
 {
     const QString path = ShowReportItem->data().toString();
-    if (!path.isEmpty())
-        OpenForViewing(path);
+    if (path.isEmpty())
+        return;
+    // A run killed while it wrote the report leaves it to be finished here.
+    FileWriteSet::recover(QFileInfo(path).absolutePath());
+    OpenForViewing(path);
 }
 
 bool TSchedulerForm::saveEntries()
