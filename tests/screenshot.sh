@@ -116,6 +116,10 @@ echo "$out/meta-page.png $out/meta-value-dialog.png $out/meta-catalogue-dialog.p
 # The installation dialog of the online update, half way.
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_onlineupdate" dialogRefusesToCloseWhileInstalling > /dev/null
 echo "$out/update-installation.png"
+
+# The search engine profiles: the commands in a column beside the list.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_profiles" screenshot > /dev/null
+echo "$out/profiles.png"
 # The companion browser over a local page: with the engine's information
 # pop-up, and in diagnostic mode with its "Submit-String" button.
 QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" \

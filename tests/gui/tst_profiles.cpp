@@ -335,6 +335,22 @@ private Q_SLOTS:
         QCOMPARE(applied, 1);
         QCOMPARE(e.ticks(), QStringLiteral("-x-"));
     }
+
+    // With VELMARA_SCREENSHOT_DIR set: a picture for tests/screenshot.sh.
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("only for tests/screenshot.sh");
+        Engines e;
+        TProjectSettings project;
+        project.Profiles = { TSEProfile{QStringLiteral("Branchenbücher"), {}}, TSEProfile{QStringLiteral("Große Suchmaschinen"), {}} };
+        TProfilesDlg dlg(project, e.engines, {}, {});
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTest::qWait(100);
+        QVERIFY(dlg.grab().save(dir + QStringLiteral("/profiles.png")));
+    }
 };
 
 VELMARA_GUI_TEST_MAIN(TestProfiles)

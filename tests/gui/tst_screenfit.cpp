@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 #include "ProjectTestSupport.h"
 
+#include "common/gui/DialogSupport.h"
 #include "common/gui/ScreenFit.h"
 #include "projects/gui/ProjectFilesUnit.h"
 #include "shell/gui/EditFilesUnit.h"
@@ -13,8 +14,12 @@
 #include <QProcess>
 #include <QAbstractButton>
 #include <QScreen>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace GuiTestSupport;
@@ -28,6 +33,42 @@ class TestScreenFit : public QObject
 
 private:
     static bool inChild() { return qEnvironmentVariableIsSet("VELMARA_SCREENFIT_CHILD"); }
+
+    // Column headers narrower than their text, and tool bar commands pushed
+    // out of sight, in window. On a screen 640 wide a tool window's bar may
+    // hand its last commands to its extension button.
+    static QStringList labelsCut(QWidget *window)
+    {
+        const bool narrow = QGuiApplication::primaryScreen()->availableGeometry().width() < 800;
+        QStringList cut;
+        for (QHeaderView *header : window->findChildren<QHeaderView *>()) {
+            if (!header->isVisible() || header->orientation() != Qt::Horizontal)
+                continue;
+            for (int i = 0; i < header->count(); ++i) {
+                const bool stretched = header->stretchLastSection() && header->visualIndex(i) == header->count() - 1;
+                if (header->isSectionHidden(i) || stretched)
+                    continue;
+                const QString label = header->model()->headerData(i, Qt::Horizontal).toString();
+                // The text and the margins on both sides must fit.
+                const int needed = header->fontMetrics().horizontalAdvance(label) + 2 * 4;
+                if (header->sectionSize(i) < needed)
+                    cut << QStringLiteral("column \"%1\" is %2 wide, its text needs %3")
+                               .arg(label)
+                               .arg(header->sectionSize(i))
+                               .arg(needed);
+            }
+        }
+        for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+            if (!bar->isVisible() || narrow)
+                continue;
+            for (QAction *action : bar->actions()) {
+                QWidget *button = bar->widgetForAction(action);
+                if (action->isVisible() && !action->isSeparator() && button && !button->isVisible())
+                    cut << QStringLiteral("command \"%1\" is hidden behind the tool bar's end").arg(action->text());
+            }
+        }
+        return cut;
+    }
 
     // Empty when the dialog and its closing buttons are wholly visible; else what is not.
     static QString whatIsCut(QDialog *dlg)
@@ -57,7 +98,12 @@ private:
         }
         // A window without such buttons is closed from its title bar, which lies on the screen.
         Q_UNUSED(buttons);
-        return QString();
+        // The title, beside the window manager's icon and buttons.
+        const int titleWidth = dlg->fontMetrics().horizontalAdvance(dlg->windowTitle()) + 4 * dlg->fontMetrics().height();
+        if (dlg->width() < titleWidth && dlg->width() < avail.width() * 9 / 10)
+            return name + QStringLiteral(": the title needs %1, the window is %2 wide").arg(titleWidth).arg(dlg->width());
+        const QStringList labels = labelsCut(dlg);
+        return labels.isEmpty() ? QString() : name + QStringLiteral(": ") + labels.join(QStringLiteral("; "));
     }
 
     // Opens the dialog of a command and notes what is cut.
@@ -121,6 +167,45 @@ private Q_SLOTS:
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitCode() == 0, output.constData());
         QVERIFY2(output.contains("PASS   : TestScreenFit::dialogsFit()"), output.constData());
+    }
+
+    // A one-line question shows its whole title, an address question room
+    // for a whole address, and a window closed while it asks takes it along.
+    void questionsShowTheirTitleAndAnswer()
+    {
+        if (inChild())
+            QSKIP("runs once, in the parent");
+        QWidget owner;
+        owner.resize(200, 100);
+        owner.show();
+        const QString title = QStringLiteral("Automatisches Festlegen der Kategorie");
+        const QString address = QStringLiteral("https://www.example.org/produkte/kategorie/unterseite.html");
+        int dialogWidth = 0;
+        int fieldWidth = 0;
+        for (const auto width : { DialogSupport::TAnswerWidth::Short, DialogSupport::TAnswerWidth::Long }) {
+            onNextModal<QInputDialog>([&](QInputDialog *input) {
+                QTest::qWait(20);
+                dialogWidth = input->width();
+                fieldWidth = input->findChild<QLineEdit *>()->width();
+                input->setTextValue(QStringLiteral("Antwort"));
+                input->accept();
+            });
+            bool ok = false;
+            QCOMPARE(DialogSupport::askText(&owner, title, QStringLiteral("Suchbegriff:"), QString(), &ok, width),
+                QStringLiteral("Antwort"));
+            QVERIFY(ok);
+            QVERIFY2(dialogWidth >= owner.fontMetrics().horizontalAdvance(title) + 4 * owner.fontMetrics().height(),
+                qPrintable(QString::number(dialogWidth)));
+            if (width == DialogSupport::TAnswerWidth::Long)
+                QVERIFY2(fieldWidth > owner.fontMetrics().horizontalAdvance(address), qPrintable(QString::number(fieldWidth)));
+        }
+
+        auto *doomed = new QWidget;
+        doomed->show();
+        QTimer::singleShot(50, doomed, [doomed] { doomed->deleteLater(); });
+        bool ok = true;
+        QVERIFY(DialogSupport::askText(doomed, title, QStringLiteral("Suchbegriff:"), QStringLiteral("x"), &ok).isNull());
+        QVERIFY(!ok);
     }
 
     void dialogsFit()
@@ -198,6 +283,15 @@ private Q_SLOTS:
         QTest::qWait(50);
         auto *pages = main.editor()->findChild<QTabWidget *>(QStringLiteral("PC"));
         QVERIFY(pages);
+        // No page's column headers or tool bars are cut.
+        QStringList cut;
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QTest::qWait(20);
+            for (const QString &what : labelsCut(pages->widget(i)))
+                cut << pages->tabText(i) + QStringLiteral(": ") + what;
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         QTabBar *bar = pages->tabBar();
         for (int i = 0; i < bar->count(); ++i) {
             QVERIFY2(bar->rect().contains(bar->tabRect(i)),

@@ -1,13 +1,18 @@
 #include "common/gui/DialogSupport.h"
 
 #include "common/gui/HelpWindow.h"
+#include "common/gui/ScreenFit.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -128,6 +133,51 @@ QHBoxLayout *okCancelRow(QWidget *parent, QPushButton **ok, QPushButton **cancel
     row->addWidget(*ok);
     row->addWidget(*cancel);
     return row;
+}
+
+int widthForTitle(const QWidget *window, const QString &title)
+{
+    // The title bar's font belongs to the window manager: the window's own,
+    // a tenth wider for bold, stands in for it, and six lines' height for
+    // the icon and the three buttons.
+    const QFontMetrics metrics(window->font());
+    return metrics.horizontalAdvance(title) * 11 / 10 + 6 * metrics.height();
+}
+
+QString askText(QWidget *parent, const QString &title, const QString &label, const QString &text, bool *ok,
+                TAnswerWidth width)
+{
+    // On the heap: a parent closed while the question is open takes it along.
+    QPointer<QInputDialog> dialog = new QInputDialog(parent);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dialog->setTextValue(text);
+    int least = widthForTitle(dialog, title);
+    if (width == TAnswerWidth::Long)
+        least = qMax(least, dialog->fontMetrics().averageCharWidth() * 64);
+    least = qMin(least, ScreenFit::availableGeometry(dialog).width() * 9 / 10);
+    // The dialog's layout sets its least size from its contents: the field carries the width.
+    if (auto *field = dialog->findChild<QLineEdit *>()) {
+        const int margins = dialog->style()->pixelMetric(QStyle::PM_LayoutLeftMargin)
+                            + dialog->style()->pixelMetric(QStyle::PM_LayoutRightMargin);
+        field->setMinimumWidth(least - margins);
+    }
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    const QString answer = accepted ? dialog->textValue() : QString();
+    delete dialog;
+    if (ok)
+        *ok = accepted;
+    return answer;
+}
+
+void fitColumnsToHeaders(QHeaderView *header)
+{
+    for (int i = 0; i < header->count(); ++i) {
+        const int needed = header->sectionSizeHint(i);
+        if (!header->isSectionHidden(i) && header->sectionSize(i) < needed)
+            header->resizeSection(i, needed);
+    }
 }
 
 void installKeys(QDialog *dialog, int fallbackContext)

@@ -7,6 +7,7 @@
 
 class QDialog;
 class QHBoxLayout;
+class QHeaderView;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -40,6 +41,20 @@ TDialogButtons layOutPageDialog(QDialog *dialog, QTabWidget *pages, int helpCont
 // "OK" (the default button, named OKBtn) and "Abbrechen" (CancelBtn) at the
 // right of a row for the bottom of a dialog; the caller connects them.
 QHBoxLayout *okCancelRow(QWidget *parent, QPushButton **ok, QPushButton **cancel);
+
+// The least width at which a window shows its whole title beside the
+// window manager's icon and buttons.
+int widthForTitle(const QWidget *window, const QString &title);
+
+// A one-line question: a QInputDialog as wide as its title needs, and for an
+// address or a free value wide enough to see one whole. Empty and *ok false
+// when the user cancels or the parent goes while it is open.
+enum class TAnswerWidth { Short, Long };
+QString askText(QWidget *parent, const QString &title, const QString &label, const QString &text, bool *ok,
+                TAnswerWidth width = TAnswerWidth::Short);
+
+// Widens every column that is narrower than its header's text.
+void fitColumnsToHeaders(QHeaderView *header);
 
 } // namespace DialogSupport
 

@@ -1,5 +1,6 @@
 #include "engines/gui/ManualEnginesPage.h"
 
+#include "common/gui/DialogSupport.h"
 #include "common/Tools.h"
 #include "common/WMsgBox.h"
 #include "engines/EngineSelection.h"
@@ -52,6 +53,7 @@ TManualEnginesPage::TManualEnginesPage(TEnginesClass &engines, QWidget *parent)
         QStringLiteral("Spezialsuchmaschine"), QStringLiteral("Letzte Eintragung") });
     m_list->header()->resizeSection(ColName, 220);
     m_list->header()->resizeSection(ColComment, 300);
+    DialogSupport::fitColumnsToHeaders(m_list->header());
 
     using EngineImages::Tool;
     const auto add = [this](const char *name, Tool icon, const QString &hint) {

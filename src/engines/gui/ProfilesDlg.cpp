@@ -11,9 +11,8 @@
 #include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QPushButton>
-#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -37,17 +36,28 @@ TProfilesDlg::TProfilesDlg(TProjectSettings &project, TEnginesClass &engines, co
     setWindowTitle(QStringLiteral("Suchmaschinenprofile"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    auto *top = new QToolBar(this);
-    top->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_apply = top->addAction(QStringLiteral("Profil anwenden"), this, &TProfilesDlg::applySelected);
-    m_save = top->addAction(QStringLiteral("Auswahl als Profil speichern"), this, &TProfilesDlg::saveSelection);
-    m_assign = top->addAction(QStringLiteral("Auswahl dem Profil zuweisen"), this, &TProfilesDlg::assignSelection);
-    auto *second = new QToolBar(this);
-    second->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_never = second->addAction(QStringLiteral("Nicht eingetragene Suchmaschinen"), this,
-                                &TProfilesDlg::saveNeverSubmitted);
-    m_failed = second->addAction(QStringLiteral("Gescheiterte Eintragungen"), this, &TProfilesDlg::saveFailed);
-    m_delete = second->addAction(QStringLiteral("Profil löschen"), this, &TProfilesDlg::deleteSelected);
+    // The commands stand in a column beside the list, each button as wide as
+    // the longest text: two tool bars in a row cut their last commands off.
+    auto *commands = new QVBoxLayout;
+    const auto command = [this, commands](const QString &text, auto slot) {
+        QAction *action = new QAction(text, this);
+        connect(action, &QAction::triggered, this, slot);
+        auto *button = new QToolButton(this);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        commands->addWidget(button);
+        return action;
+    };
+    m_apply = command(QStringLiteral("Profil anwenden"), &TProfilesDlg::applySelected);
+    m_save = command(QStringLiteral("Auswahl als Profil speichern"), &TProfilesDlg::saveSelection);
+    m_assign = command(QStringLiteral("Auswahl dem Profil zuweisen"), &TProfilesDlg::assignSelection);
+    commands->addSpacing(fontMetrics().height() / 2);
+    m_never = command(QStringLiteral("Nicht eingetragene Suchmaschinen"), &TProfilesDlg::saveNeverSubmitted);
+    m_failed = command(QStringLiteral("Gescheiterte Eintragungen"), &TProfilesDlg::saveFailed);
+    commands->addSpacing(fontMetrics().height() / 2);
+    m_delete = command(QStringLiteral("Profil löschen"), &TProfilesDlg::deleteSelected);
+    commands->addStretch();
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("ProfilesLV"));
@@ -69,13 +79,14 @@ TProfilesDlg::TProfilesDlg(TProjectSettings &project, TEnginesClass &engines, co
     buttons->addWidget(close);
     buttons->addWidget(m_help);
 
+    auto *body = new QHBoxLayout;
+    body->addWidget(m_list, 1);
+    body->addLayout(commands);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(top);
-    layout->addWidget(second);
-    layout->addWidget(m_list);
+    layout->addLayout(body);
     layout->addLayout(buttons);
     DialogSupport::installKeys(this, kHelpContext);
-    resize(480, 420);
+    resize(560, 380);
 
     fillList();
     updateActions();
@@ -158,8 +169,8 @@ void TProfilesDlg::updateActions()
 bool TProfilesDlg::createProfile(const TSEInfoArray &entries)
 {
     bool ok = false;
-    const QString typed = QInputDialog::getText(this, QStringLiteral("Profil speichern"),
-                                                QStringLiteral("Profilname:"), QLineEdit::Normal, QString(), &ok);
+    const QString typed = DialogSupport::askText(this, QStringLiteral("Profil speichern"),
+                                                QStringLiteral("Profilname:"), QString(), &ok);
     if (!ok)
         return false;
     const QString name = ProfileRules::storedName(typed);

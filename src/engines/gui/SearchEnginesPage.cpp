@@ -1,5 +1,6 @@
 #include "engines/gui/SearchEnginesPage.h"
 
+#include "common/gui/DialogSupport.h"
 #include "common/WMsgBox.h"
 #include "engines/Engines.h"
 #include "engines/gui/EngineCategoryTree.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -316,8 +316,8 @@ void TSearchEnginesPage::extendedSelection()
 void TSearchEnginesPage::autoCategory()
 {
     bool ok = false;
-    const QString term = QInputDialog::getText(this, QStringLiteral("Automatisches Festlegen der Kategorie"),
-        QStringLiteral("Suchbegriff in Kategorie:"), QLineEdit::Normal, QString(), &ok);
+    const QString term = DialogSupport::askText(this, QStringLiteral("Automatisches Festlegen der Kategorie"),
+        QStringLiteral("Suchbegriff in Kategorie:"), QString(), &ok);
     if (!ok || term.trimmed().isEmpty())
         return;
     QList<TEngineEntry *> checked;

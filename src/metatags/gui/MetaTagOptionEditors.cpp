@@ -1,12 +1,12 @@
 #include "metatags/gui/MetaTagOptionEditors.h"
 
+#include "common/gui/DialogSupport.h"
 #include "common/WMsgBox.h"
 #include "metatags/MetaCatalogueRules.h"
 #include "metatags/MetaValueRules.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,8 +117,8 @@ TMetaTagDlgListItemsEditDlg::TMetaTagDlgListItemsEditDlg(
 
     connect(AddBtn, &QPushButton::clicked, this, [this] {
         bool ok = false;
-        const QString item = QInputDialog::getText(this, QStringLiteral("Eintrag hinzufügen"),
-            QStringLiteral("Zeichenkette:"), QLineEdit::Normal, QString(), &ok);
+        const QString item = DialogSupport::askText(this, QStringLiteral("Eintrag hinzufügen"),
+            QStringLiteral("Zeichenkette:"), QString(), &ok);
         if (ok)
             addItem(item);
         updateButtons();

@@ -1,5 +1,6 @@
 #include "metatags/gui/MetaTagsDlg.h"
 
+#include "common/gui/DialogSupport.h"
 #include "common/WMsgBox.h"
 #include "metatags/MetaCatalogueRules.h"
 #include "metatags/MetaValueRules.h"
@@ -11,7 +12,6 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -318,8 +318,8 @@ void TMetaTagsDlg::editOptions(int row)
     switch (type) {
     case etSingleLine: {
         const QString text
-            = QInputDialog::getText(this, QStringLiteral("Voreinstellung Einzeiliges Textfeld"),
-                QStringLiteral("Wert für einzeiliges Textfeld"), QLineEdit::Normal, o.options, &ok);
+            = DialogSupport::askText(this, QStringLiteral("Voreinstellung Einzeiliges Textfeld"),
+                QStringLiteral("Wert für einzeiliges Textfeld"), o.options, &ok, DialogSupport::TAnswerWidth::Long);
         if (ok)
             o.options = text;
         break;
@@ -343,8 +343,8 @@ void TMetaTagsDlg::editOptions(int row)
         break;
     }
     case etDateTime: {
-        const QString mask = QInputDialog::getText(this, QStringLiteral("Maske Datum/Uhrzeit bearbeiten"),
-            QStringLiteral("Maske Datum/Uhrzeit:"), QLineEdit::Normal, Grid->item(row, OptionsCol)->text(),
+        const QString mask = DialogSupport::askText(this, QStringLiteral("Maske Datum/Uhrzeit bearbeiten"),
+            QStringLiteral("Maske Datum/Uhrzeit:"), Grid->item(row, OptionsCol)->text(),
             &ok);
         if (!ok)
             break;

@@ -27,7 +27,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -875,8 +874,8 @@ void TNewProjectDlg::askWebImport()
     const int index = m_urlBox->currentIndex();
     const QString preset = index >= 0 ? fieldText(m_urls.at(index).URL) : QStringLiteral("http://");
     bool ok = false;
-    const QString url = QInputDialog::getText(this, QStringLiteral("Datei aus WWW laden"), QStringLiteral("URL:"),
-                                              QLineEdit::Normal, preset, &ok);
+    const QString url = DialogSupport::askText(this, QStringLiteral("Datei aus WWW laden"), QStringLiteral("URL:"),
+                                               preset, &ok, DialogSupport::TAnswerWidth::Long);
     if (ok && !url.isEmpty())
         importFromWeb(url);
 }

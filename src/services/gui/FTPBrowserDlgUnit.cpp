@@ -1,5 +1,6 @@
 #include "services/gui/FTPBrowserDlgUnit.h"
 
+#include "common/gui/DialogSupport.h"
 #include "common/WMsgBox.h"
 #include "projects/ProjectSettings.h"
 #include "projects/WebFolder.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,8 +94,8 @@ TFTPBrowserDlg::TFTPBrowserDlg(const TFTPSettings &ftp, const QString &startFold
     resize(520, 400);
 
     askFolderName = [this](bool *ok) {
-        return QInputDialog::getText(this, QStringLiteral("Neues Verzeichnis"),
-            QStringLiteral("Verzeichnisname:"), QLineEdit::Normal, QString(), ok);
+        return DialogSupport::askText(this, QStringLiteral("Neues Verzeichnis"),
+            QStringLiteral("Verzeichnisname:"), QString(), ok);
     };
     connect(OpenDirBtn, &QPushButton::clicked, this, &TFTPBrowserDlg::openSelected);
     connect(DirUpBtn, &QPushButton::clicked, this, &TFTPBrowserDlg::goUp);

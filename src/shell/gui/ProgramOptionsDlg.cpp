@@ -12,7 +12,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -254,9 +253,8 @@ void TProgramOptionsDlg::showEvent(QShowEvent *event)
 void TProgramOptionsDlg::askForExtension()
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Dateierweiterung hinzufügen"),
-                                               QStringLiteral("Dateierweiterung (mit \".\" angeben):"),
-                                               QLineEdit::Normal, QString(), &ok);
+    const QString text = DialogSupport::askText(this, QStringLiteral("Dateierweiterung hinzufügen"),
+                                                QStringLiteral("Dateierweiterung (mit \".\" angeben):"), QString(), &ok);
     if (ok)
         addExtension(text);
 }
