@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
         return runBare(QString::fromLatin1(argv[2]));
     }
     if (argc > 3 && std::strcmp(argv[1], "library") == 0) {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // As in the program: no shared GL contexts.
         QApplication app(argc, argv);
         return runLibrary(QString::fromLatin1(argv[2]), argv[3]);
     }

@@ -21,8 +21,10 @@
 
 int main(int argc, char *argv[])
 {
-    // The browser library's web engine needs shared GL contexts before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL contexts: that attribute makes the application create a GL
+    // context at start, which loads the GL driver (with Mesa's software one,
+    // some 45 MB) into every idle program. The browser library's web engine
+    // runs without it and composites its pages in software.
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmara"));

@@ -1,6 +1,7 @@
 #include "common/FtpClient.h"
 
 #include "common/Cp1252.h"
+#include "common/CurlSetup.h"
 #include "common/Tools.h"
 #include "common/Utf8.h"
 
@@ -12,7 +13,6 @@
 #include <curl/curl.h>
 
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -87,11 +87,9 @@ struct FtpClient::Request
     QList<QByteArray> quote;              // commands sent after the login
 };
 
-FtpClient::FtpClient()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// libcurl (and with it the TLS library) starts with the first transfer,
+// not with every window that may one day make one.
+FtpClient::FtpClient() = default;
 
 FtpClient::~FtpClient()
 {
@@ -195,8 +193,10 @@ bool FtpClient::perform(Request &request)
         m_error = QStringLiteral("Kein FTP-Server angegeben.");
         return false;
     }
-    if (!m_curl)
+    if (!m_curl) {
+        CurlSetup::globalInit();
         m_curl = curl_easy_init();
+    }
     CURL *c = handle(m_curl);
     if (!c) {
         m_error = QStringLiteral("libcurl could not be initialised.");

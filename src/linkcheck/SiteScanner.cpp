@@ -1,6 +1,7 @@
 #include "linkcheck/SiteScanner.h"
 
 #include "common/Cp1252.h"
+#include "common/CurlSetup.h"
 #include "common/Utf8.h"
 #include "common/WMsgBox.h"
 #include "linkcheck/LinkExtractor.h"
@@ -14,15 +15,6 @@ namespace {
 
 // A page larger than this is not a page a link checker needs to read.
 constexpr qsizetype kMaxPageBytes = 16 * 1024 * 1024;
-
-void initCurlOnce()
-{
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
 
 // The form in which a web URL is fetched and compared: no fragment, "/" for an empty path.
 QString fetchForm(QUrl url)
@@ -131,7 +123,7 @@ SiteScanner::SiteScanner(QObject *parent)
     , m_userAgent(QStringLiteral("Mozilla/4.0 (compatible; MSIE 5.0; Windows NT; DigExt)"))
     , m_types({QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("php"), QStringLiteral("phtml")})
 {
-    initCurlOnce();
+    CurlSetup::globalInit();
     m_multi = curl_multi_init();
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &SiteScannerCallbacks::onSocket);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);

@@ -206,7 +206,7 @@ int main(int argc, char *argv[])
 {
     QTemporaryDir home;
     VelnavTestSupport::setUp(home.path());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the program: no shared GL contexts.
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmara"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmara"));

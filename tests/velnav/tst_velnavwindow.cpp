@@ -336,7 +336,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!child)
         setUp(home.path());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the program: no shared GL contexts.
     QApplication app(argc, argv);
     if (child) {
         QStringList urls = QCoreApplication::arguments().mid(2);
