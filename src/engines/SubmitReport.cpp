@@ -45,8 +45,9 @@ const char *const kT700 = "<html><head><title>%s - Report der Suchmaschineneintr
 const char *const kT701 = " alt=Homepage border=0></a></p><p align=center><font face=\"Verdana,Helvetica\" size=4 "
                           "color=#000080><strong>Report der Suchmaschineneintragung</strong></font></p><br><div "
                           "align=center><center>";
+// The link colours itself: viewers that ignore <body link=> would show it dark on navy.
 const char *const kT710 = "<table border=0 cellpadding=0 cellspacing=0 width=99%%><tr><td colspan=3 bgcolor=#000080 "
-                          "valign=top><font face=Verdana,Helvetica color=#FFFFFF size=2><a "
+                          "valign=top><font face=Verdana,Helvetica color=#FFFFFF size=2><a style=\"color:#FFFFFF\" "
                           "href=%s><strong>%s</strong></a></font></td></tr>";
 const char *const kT711 = "<tr><td width=30%% colspan=2 bgcolor=#2FA2DF><font face=Verdana,Helvetica size=2 "
                           "color=#FFFFFF><strong>Datum der Eintragung:</strong></font></td><td width=70%% "

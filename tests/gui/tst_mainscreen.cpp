@@ -19,6 +19,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace EnginePagesSupport;
@@ -180,6 +182,10 @@ private Q_SLOTS:
         // The page is CP1252: the dash between status and reason comes through.
         const QString reason = QStringLiteral("Not Found – Proxy antwortet nicht (127.0.0.1:%1)").arg(closedPort);
         QVERIFY2(shown.simplified().contains(reason), qPrintable(shown));
+        // The engine names on the navy title bars are white, as in a browser.
+        QTextCursor name = viewer->findChild<QTextBrowser *>()->document()->find(QStringLiteral("Katalog"));
+        QVERIFY(!name.isNull());
+        QCOMPARE(name.charFormat().foreground().color(), QColor(Qt::white));
         const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             viewer->resize(900, 640);
