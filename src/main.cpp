@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QLocale>
 #include <QTimer>
 
 #include <cstdio>
@@ -31,9 +30,6 @@ int main(int argc, char *argv[])
     // Lets the desktop match the window to the menu entry velmara.desktop (its icon on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("velmara"));
     QApplication::setQuitOnLastWindowClosed(false);
-    // Without a configured locale, dates follow the program's language.
-    if (QLocale::system().name() == QLatin1String("C"))
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QtTranslations::installGerman();
     // Reports open in the browser, or in the help viewer when there is none.
     setViewerOpener(&WebBrowser::openLocalPage);

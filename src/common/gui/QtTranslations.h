@@ -1,8 +1,9 @@
 #pragma once
 
 // Qt's own texts (file dialogs, standard buttons, the text fields' context
-// menu) in German, like the rest of the program. Call once the application
-// object exists, before the first window.
+// menu) in German, like the rest of the program, and German dates where the
+// system names no locale. Call once the application object exists, before
+// the first window.
 namespace QtTranslations {
 void installGerman();
 }
