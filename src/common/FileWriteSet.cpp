@@ -296,6 +296,15 @@ bool FileWriteSet::commit()
     return ok;
 }
 
+QStringList FileWriteSet::targets() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_files.size()));
+    for (const Pending &p : m_files)
+        out << p.target;
+    return out;
+}
+
 void FileWriteSet::discard()
 {
     for (const Pending &p : m_files)

@@ -45,6 +45,8 @@ public:
     void drop(const QString &target);
 
     int size() const { return int(m_files.size()); }
+    // The targets added and not yet committed or dropped, in order.
+    QStringList targets() const;
     // The targets that commit replaced, in the order they were added.
     QStringList committed() const { return m_committed; }
     QString errorString() const { return m_error; }

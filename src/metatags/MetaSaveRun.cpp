@@ -80,34 +80,31 @@ bool TLocalMetaFiles::replace(
         return false;
     }
     if (m_backupType == 2) {
-        const QString target = TMetaTagsClass::BackupFileNameFor(path, m_backupExt);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            QFile::remove(target);
         // Without the copy that was asked for, the old text would be lost:
         // the new one is then not put in place.
-        if (!QFile::copy(path, target)) {
-            *error = QStringLiteral("Sicherungskopie %1 nicht anzulegen").arg(target);
+        const QString failed = TMetaTagsClass::CopyToBackup(path, m_backupExt);
+        if (!failed.isEmpty()) {
+            *error = QStringLiteral("Sicherungskopie %1 nicht anzulegen").arg(failed);
             m_set.drop(path);
             return false;
         }
     }
-    m_pending.append(path);
     return true;
 }
 
 QHash<QString, QString> TLocalMetaFiles::finish()
 {
     QHash<QString, QString> failed;
-    if (m_pending.isEmpty())
+    const QStringList pending = m_set.targets();
+    if (pending.isEmpty())
         return failed;
     if (!m_set.commit()) {
         const QSet<QString> done(m_set.committed().cbegin(), m_set.committed().cend());
-        for (const QString &path : std::as_const(m_pending)) {
+        for (const QString &path : pending) {
             if (!done.contains(path))
                 failed.insert(path, m_set.errorString());
         }
     }
-    m_pending.clear();
     return failed;
 }
 

@@ -53,7 +53,6 @@ private:
     int m_backupType;
     QString m_backupExt;
     FileWriteSet m_set;
-    QStringList m_pending;
 };
 
 // Files on an FTP server, through a connection that is logged in or can log

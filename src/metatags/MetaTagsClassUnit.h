@@ -90,6 +90,9 @@ public:
     // Where BackupType 2 puts the copy of path.
     QString BackupFileName(const QString &path) const;
     static QString BackupFileNameFor(const QString &path, const QString &ext);
+    // Copies path to its backup name, replacing an older copy; empty when
+    // done, else the backup name that could not be written.
+    static QString CopyToBackup(const QString &path, const QString &ext);
     // Moves a file to the user's trash; *where receives its place there.
     static bool MoveToTrash(const QString &path, QString *where = nullptr);
     // Fills the search names now, so that worker threads only read the catalogue.

@@ -256,13 +256,18 @@ bool TMetaTagsClass::BackupFile(const QString &path)
         WMsgBox(QStringLiteral("Konnte ") + path + QStringLiteral(" nicht in den Papierkorb werfen!"),
                 QStringLiteral("Fehler"), mkError, mbOK);
         return false;
-    default: {
-        const QString target = BackupFileName(path);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            QFile::remove(target);
-        return QFile::copy(path, target);
+    default:
+        return CopyToBackup(path, BackupFileExt).isEmpty();
     }
-    }
+}
+
+QString TMetaTagsClass::CopyToBackup(const QString &path, const QString &backupExt)
+{
+    const QString target = BackupFileNameFor(path, backupExt);
+    // QFile::copy never overwrites: the copy of an earlier save makes way.
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        QFile::remove(target);
+    return QFile::copy(path, target) ? QString() : target;
 }
 
 TWriteOutcome TMetaTagsClass::WriteFile(const QString &path, const TMetaTagList &tags)
