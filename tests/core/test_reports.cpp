@@ -143,7 +143,7 @@ TEST(Reports, HtmlReportOfTwoEnginesWithThreeUrls)
     // Inserted texts are escaped; links stay inside their attribute.
     EXPECT_TRUE(page.contains(QStringLiteral("<strong>A&amp;B &lt;Suche&gt;</strong>")));
     EXPECT_FALSE(page.contains(QStringLiteral("<Suche>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<a href=http://a.example/add%20page?x=&quot;1&quot;>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<a style=\"color:#FFFFFF\" href=http://a.example/add%20page?x=&quot;1&quot;>")));
     EXPECT_TRUE(page.contains(QStringLiteral("</strong>http://site.example/&lt;1&gt;</font>")));
     EXPECT_TRUE(page.contains(QStringLiteral("Müller &amp; Söhne<br>&lt;Werkstatt&gt;")));
     EXPECT_FALSE(page.contains(QStringLiteral("javascript:")));
