@@ -151,10 +151,7 @@ void TNewProjectDlg::markRequiredFields()
 }
 
 // QWidget's destructor still moves the focus, after this dialog's part is gone.
-TNewProjectDlg::~TNewProjectDlg()
-{
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-}
+TNewProjectDlg::~TNewProjectDlg() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
 
 QWidget *TNewProjectDlg::buildProjectPage()
 {

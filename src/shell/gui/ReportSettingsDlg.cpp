@@ -106,10 +106,7 @@ TReportSettingsDlg::TReportSettingsDlg(const TBusinessServiceReportSettings &cur
 }
 
 // QWidget's destructor still moves the focus, after this dialog's part is gone.
-TReportSettingsDlg::~TReportSettingsDlg()
-{
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-}
+TReportSettingsDlg::~TReportSettingsDlg() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
 
 bool TReportSettingsDlg::execute(QWidget *parent, TRegistrySettings &settings, const QString &openProjectName)
 {
