@@ -441,6 +441,7 @@ TEST_F(DialUpTest, ARunHoldsASleepInhibitor)
     const QDBusArgument inhibitors = list.arguments().value(0).value<QDBusArgument>();
     inhibitors.beginArray();
     EXPECT_TRUE(inhibitors.atEnd()) << "the inhibitor is still held";
+    inhibitors.endArray();
 }
 
 TEST_F(DialUpTest, AfterAWakeUpADirectLineWaitsForTheNetwork)

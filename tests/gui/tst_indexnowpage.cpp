@@ -130,6 +130,19 @@ private Q_SLOTS:
         QFile written(rootB + QLatin1Char('/') + kKey + QStringLiteral(".txt"));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), kKey.toUtf8());
+        written.close();
+
+        // Another file of that name: the question, and "Ja" writes over it.
+        put(written.fileName(), "fremd");
+        resetMsgBoxes();
+        msgBoxes().answers = { mrYes };
+        QTest::mouseClick(page.uploadButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.busy() && msgBoxes().shown.size() == 1
+                && column(page.hostList(), 1).value(1) == QStringLiteral("gefunden"),
+            20000);
+        QVERIFY(msgBoxes().shown[0].text.endsWith(QStringLiteral("Durch die Schlüsseldatei ersetzen?")));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), kKey.toUtf8());
 
         // Jetzt melden again: only B's two pages are left to send.
         resetMsgBoxes();

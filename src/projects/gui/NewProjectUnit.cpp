@@ -149,7 +149,8 @@ void TNewProjectDlg::markRequiredFields()
     }
 }
 
-TNewProjectDlg::~TNewProjectDlg() = default;
+// QWidget's destructor still moves the focus, after this dialog's part is gone.
+TNewProjectDlg::~TNewProjectDlg() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
 
 QWidget *TNewProjectDlg::buildProjectPage()
 {

@@ -63,6 +63,9 @@ TURLAddEditDlg::TURLAddEditDlg(QWidget *parent)
     updateOk();
 }
 
+// QWidget's destructor still moves the focus, after this dialog's part is gone.
+TURLAddEditDlg::~TURLAddEditDlg() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+
 bool TURLAddEditDlg::execute(QWidget *parent, const QString &caption, QString &url, QString &startPage)
 {
     TURLAddEditDlg dlg(parent);

@@ -14,6 +14,7 @@ class TURLAddEditDlg : public QDialog
 
 public:
     explicit TURLAddEditDlg(QWidget *parent = nullptr);
+    ~TURLAddEditDlg() override;
 
     // Shows the dialog with the caption ("Hinzufügen einer URL", "Ändern einer
     // URL") and both fields preset; true after "OK" with the fields' texts.

@@ -372,32 +372,32 @@ void TIndexNowPage::uploadKeyFile()
 {
     if (!m_project || m_project->indexNowKey().isEmpty())
         return;
-    const TProjectOptions project = *m_project;
+    writeKeyFile(*m_project, false);
+}
+
+void TIndexNowPage::writeKeyFile(const TProjectOptions &project, bool replace)
+{
     auto result = std::make_shared<IndexNowKeyFile::TWriteResult>();
-    auto upload = std::make_shared<std::function<void(bool)>>();
-    *upload = [this, project, result, upload](bool replace) {
-        startTask(
-            QStringLiteral("Schlüsseldatei wird geschrieben..."),
-            [project, result, replace] { *result = IndexNowKeyFile::write(project, replace); },
-            [this, result, upload] {
-                if (result->outcome == IndexNowKeyFile::TWriteOutcome::Conflict) {
-                    if (WMsgBox(IndexNowKeyFile::outcomeText(*result)
-                                + QStringLiteral("\n\nDurch die Schlüsseldatei ersetzen?"),
-                            QStringLiteral("Velmara"), mkConfirmation, mbYesNo)
-                        == mrYes)
-                        (*upload)(true);
-                    return;
-                }
-                if (result->outcome == IndexNowKeyFile::TWriteOutcome::Failed) {
-                    WMsgBox(IndexNowKeyFile::outcomeText(*result), QStringLiteral("Velmara"), mkError, mbOK);
-                    m_status->setText(IndexNowKeyFile::outcomeText(*result));
-                    return;
-                }
+    startTask(
+        QStringLiteral("Schlüsseldatei wird geschrieben..."),
+        [project, result, replace] { *result = IndexNowKeyFile::write(project, replace); },
+        [this, project, result] {
+            if (result->outcome == IndexNowKeyFile::TWriteOutcome::Conflict) {
+                if (WMsgBox(IndexNowKeyFile::outcomeText(*result)
+                            + QStringLiteral("\n\nDurch die Schlüsseldatei ersetzen?"),
+                        QStringLiteral("Velmara"), mkConfirmation, mbYesNo)
+                    == mrYes)
+                    writeKeyFile(project, true);
+                return;
+            }
+            if (result->outcome == IndexNowKeyFile::TWriteOutcome::Failed) {
+                WMsgBox(IndexNowKeyFile::outcomeText(*result), QStringLiteral("Velmara"), mkError, mbOK);
                 m_status->setText(IndexNowKeyFile::outcomeText(*result));
-                checkHosts();
-            });
-    };
-    (*upload)(false);
+                return;
+            }
+            m_status->setText(IndexNowKeyFile::outcomeText(*result));
+            checkHosts();
+        });
 }
 
 void TIndexNowPage::gatherUrls()

@@ -59,6 +59,8 @@ public:
 public Q_SLOTS:
     void checkHosts();
     void uploadKeyFile();
+    // The worker writes the key file; a conflict asks once and writes again with replace.
+    void writeKeyFile(const TProjectOptions &project, bool replace);
     void gatherUrls();
     void submitNow();
     void cancel();

@@ -105,6 +105,9 @@ TReportSettingsDlg::TReportSettingsDlg(const TBusinessServiceReportSettings &cur
     DialogSupport::installKeys(this, kHelpContext);
 }
 
+// QWidget's destructor still moves the focus, after this dialog's part is gone.
+TReportSettingsDlg::~TReportSettingsDlg() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+
 bool TReportSettingsDlg::execute(QWidget *parent, TRegistrySettings &settings, const QString &openProjectName)
 {
     TReportSettingsDlg dlg(settings.ReportSettings, openProjectName, parent);

@@ -20,6 +20,7 @@ public:
     // (then its report folder cannot be emptied).
     explicit TReportSettingsDlg(const TBusinessServiceReportSettings &current, const QString &openProjectName,
                                 QWidget *parent = nullptr);
+    ~TReportSettingsDlg() override;
 
     // Fills the dialog from the report settings, shows it and, after "OK",
     // copies it back and saves the group. True after "OK".
