@@ -118,17 +118,6 @@ void finishJournal(const QDir &folder, const QString &name, qint64 pid)
     ::unlink(encodedPath.constData());
 }
 
-// Leftovers of writers that were killed (their process is gone) in folder.
-void removeStaleTemporaries(const QDir &folder)
-{
-    const QStringList names = folder.entryList({ QStringLiteral(".*") + QLatin1String(kTag) + QLatin1Char('*') },
-                                               QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString &name : names) {
-        if (writerGone(writerIn(name, kTag)))
-            QFile::remove(folder.filePath(name));
-    }
-}
-
 } // namespace
 
 FileWriteSet::~FileWriteSet()
@@ -138,16 +127,27 @@ FileWriteSet::~FileWriteSet()
 
 void FileWriteSet::recover(const QString &folder)
 {
+    // One listing of the folder serves both kinds of leftovers.
     const QDir dir(folder);
+    const QStringList names = dir.entryList(
+        { QLatin1String(kJournalTag) + QLatin1Char('*'), QStringLiteral(".*") + QLatin1String(kTag) + QLatin1Char('*') },
+        QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList temporaries;
     // Journals first: their temporary files are to be renamed, not removed.
-    const QStringList journals = dir.entryList({ QLatin1String(kJournalTag) + QLatin1Char('*') },
-                                               QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &name : journals) {
+    for (const QString &name : names) {
+        if (!name.startsWith(QLatin1String(kJournalTag))) {
+            temporaries << name;
+            continue;
+        }
         const qint64 pid = writerIn(name, kJournalTag);
         if (writerGone(pid))
             finishJournal(dir, name, pid);
     }
-    removeStaleTemporaries(dir);
+    // Temporary files of killed writers that no journal named, or that a cut journal left.
+    for (const QString &name : std::as_const(temporaries)) {
+        if (writerGone(writerIn(name, kTag)))
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 QString FileWriteSet::temporaryPrefixFor(const QString &target)
