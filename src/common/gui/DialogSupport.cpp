@@ -76,6 +76,17 @@ private:
     int m_fallback;
 };
 
+// The least width at which a window shows its whole title beside the
+// window manager's icon and buttons.
+int widthForTitle(const QWidget *window, const QString &title)
+{
+    // The title bar's font belongs to the window manager: the window's own,
+    // a tenth wider for bold, stands in for it, and six lines' height for
+    // the icon and the three buttons.
+    const QFontMetrics metrics(window->font());
+    return metrics.horizontalAdvance(title) * 11 / 10 + 6 * metrics.height();
+}
+
 } // namespace
 
 namespace DialogSupport {
@@ -133,15 +144,6 @@ QHBoxLayout *okCancelRow(QWidget *parent, QPushButton **ok, QPushButton **cancel
     row->addWidget(*ok);
     row->addWidget(*cancel);
     return row;
-}
-
-int widthForTitle(const QWidget *window, const QString &title)
-{
-    // The title bar's font belongs to the window manager: the window's own,
-    // a tenth wider for bold, stands in for it, and six lines' height for
-    // the icon and the three buttons.
-    const QFontMetrics metrics(window->font());
-    return metrics.horizontalAdvance(title) * 11 / 10 + 6 * metrics.height();
 }
 
 QString askText(QWidget *parent, const QString &title, const QString &label, const QString &text, bool *ok,

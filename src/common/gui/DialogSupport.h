@@ -42,10 +42,6 @@ TDialogButtons layOutPageDialog(QDialog *dialog, QTabWidget *pages, int helpCont
 // right of a row for the bottom of a dialog; the caller connects them.
 QHBoxLayout *okCancelRow(QWidget *parent, QPushButton **ok, QPushButton **cancel);
 
-// The least width at which a window shows its whole title beside the
-// window manager's icon and buttons.
-int widthForTitle(const QWidget *window, const QString &title);
-
 // A one-line question: a QInputDialog as wide as its title needs, and for an
 // address or a free value wide enough to see one whole. Empty and *ok false
 // when the user cancels or the parent goes while it is open.

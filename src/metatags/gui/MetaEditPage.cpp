@@ -120,10 +120,9 @@ TMetaEditPage::TMetaEditPage(TMetaTagsClass &catalogue, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("Grid"));
     m_grid->setModel(m_model);
     // Before any file is read the columns show their names whole.
-    connect(m_model, &QAbstractItemModel::modelReset, this,
-            [this] { DialogSupport::fitColumnsToHeaders(m_grid->horizontalHeader()); });
-    connect(m_model, &QAbstractItemModel::columnsInserted, this,
-            [this] { DialogSupport::fitColumnsToHeaders(m_grid->horizontalHeader()); });
+    const auto fitHeaders = [this] { DialogSupport::fitColumnsToHeaders(m_grid->horizontalHeader()); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, fitHeaders);
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, fitHeaders);
     m_grid->setItemDelegate(new ChangedDelegate(m_grid));
     m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
