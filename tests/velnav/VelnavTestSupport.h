@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -86,5 +87,15 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path).toLatin1();
     }
 };
+
+// For tests/screenshot.sh: the whole screen when VELMARA_SCREENSHOT_DIR is set.
+inline void screenshot(const char *name)
+{
+    const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(1500);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + QLatin1String(name) + ".png");
+}
 
 } // namespace VelnavTestSupport

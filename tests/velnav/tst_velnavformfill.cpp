@@ -88,15 +88,6 @@ QMap<QString, QString> values(const QJsonObject &doc)
 
 QJsonObject parse(const QString &json) { return QJsonDocument::fromJson(json.toUtf8()).object(); }
 
-void screenshot(const char *name)
-{
-    const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(1500);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + QLatin1String(name) + ".png");
-}
-
 } // namespace
 
 class TestVelnavFormFill : public QObject

@@ -29,16 +29,6 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// For tests/screenshot.sh: the whole screen when VELMARA_SCREENSHOT_DIR is set.
-void screenshot(const char *name)
-{
-    const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(1500);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + QLatin1String(name) + ".png");
-}
-
 QList<QWidget *> newWindows()
 {
     QList<QWidget *> out;
