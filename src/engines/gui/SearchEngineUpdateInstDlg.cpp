@@ -1,6 +1,5 @@
 #include "engines/gui/SearchEngineUpdateInstDlg.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -8,7 +7,7 @@
 #include <QVBoxLayout>
 
 TSearchEngineUpdateInstDlg::TSearchEngineUpdateInstDlg(QWidget *parent)
-    : QDialog(parent)
+    : TWorkDialog(parent)
 {
     setObjectName(QStringLiteral("SearchEngineUpdateInstDlg"));
     setWindowTitle(QStringLiteral("Installation der Suchmaschinenupdates..."));
@@ -45,7 +44,6 @@ TSearchEngineUpdateInstDlg::TSearchEngineUpdateInstDlg(QWidget *parent)
     setMinimumWidth(440);
 }
 
-void TSearchEngineUpdateInstDlg::setInstalling(bool installing) { m_installing = installing; }
 
 void TSearchEngineUpdateInstDlg::setInstallLabel(const QString &text) { InstallLabel->setText(text); }
 
@@ -57,16 +55,3 @@ void TSearchEngineUpdateInstDlg::setProgress(int percent)
 
 void TSearchEngineUpdateInstDlg::hideProgress() { InstProgressBar->hide(); }
 
-void TSearchEngineUpdateInstDlg::reject()
-{
-    if (!m_installing)
-        QDialog::reject();
-}
-
-void TSearchEngineUpdateInstDlg::closeEvent(QCloseEvent *event)
-{
-    if (m_installing)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}

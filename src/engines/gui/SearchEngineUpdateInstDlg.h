@@ -1,23 +1,22 @@
 #pragma once
 
+#include "common/gui/WorkDialog.h"
 #include "engines/UpdateInstaller.h"
-
-#include <QDialog>
 
 class QLabel;
 class QProgressBar;
 
 // "Installation der Suchmaschinenupdates...": shown, not modal, while the
 // update installer runs; it cannot be closed while it is marked installing.
-class TSearchEngineUpdateInstDlg : public QDialog, public TUpdateInstallProgress
+class TSearchEngineUpdateInstDlg : public TWorkDialog, public TUpdateInstallProgress
 {
     Q_OBJECT
 
 public:
     explicit TSearchEngineUpdateInstDlg(QWidget *parent = nullptr);
 
-    void setInstalling(bool installing);
-    bool installing() const { return m_installing; }
+    void setInstalling(bool installing) { setBusy(installing); }
+    bool installing() const { return busy(); }
 
     void setInstallLabel(const QString &text) override;
     void setProgress(int percent) override;
@@ -25,13 +24,4 @@ public:
 
     QLabel *InstallLabel = nullptr;
     QProgressBar *InstProgressBar = nullptr;
-
-public Q_SLOTS:
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    bool m_installing = false;
 };

@@ -3,7 +3,6 @@
 #include "common/Diagnostics.h"
 #include "common/WMsgBox.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
@@ -60,7 +59,7 @@ private:
 };
 
 TEMailClientDlg::TEMailClientDlg(const TMailRetrievalRequest &request, QWidget *parent)
-    : QDialog(parent)
+    : TWorkDialog(parent)
     , m_request(request)
 {
     setObjectName(QStringLiteral("EMailClientDlg"));
@@ -106,7 +105,7 @@ void TEMailClientDlg::start()
     if (m_started)
         return;
     m_started = true;
-    m_running = true;
+    setBusy(true);
     setCursor(Qt::BusyCursor);
     TMailRetrievalRequest request = m_request;
     request.traceOn = request.traceOn || Diagnostics::enabled() || lcMail().isDebugEnabled();
@@ -131,25 +130,10 @@ void TEMailClientDlg::done(const QList<TMailLine> &lines)
     m_lines = lines;
     unsetCursor();
     WMsgBox(QStringLiteral("Die Abholung der E-Mail wurde beendet!"), QString(), mkInformation, mbOK);
-    m_running = false;
+    setBusy(false);
     m_finished = true;
     CloseBtn->setEnabled(true);
     CloseBtn->setFocus();
     Q_EMIT retrievalFinished();
 }
 
-void TEMailClientDlg::reject()
-{
-    if (m_running)
-        return; // Escape waits for the end like the close box
-    QDialog::reject();
-}
-
-void TEMailClientDlg::closeEvent(QCloseEvent *event)
-{
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}

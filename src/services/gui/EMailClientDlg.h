@@ -1,8 +1,8 @@
 #pragma once
 
 #include "services/EMailRetrieval.h"
+#include "common/gui/WorkDialog.h"
 
-#include <QDialog>
 #include <QList>
 
 #include <thread>
@@ -13,7 +13,7 @@ class QPushButton;
 
 // "E-Mail-Client": runs one retrieval on a worker thread and shows its
 // protocol. It cannot be closed until the retrieval has ended.
-class TEMailClientDlg : public QDialog
+class TEMailClientDlg : public TWorkDialog
 {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ public:
     TEMailClientDlg(const TMailRetrievalRequest &request, QWidget *parent = nullptr);
     ~TEMailClientDlg() override;
 
-    bool running() const { return m_running; }
+    bool running() const { return busy(); }
     bool finished() const { return m_finished; }
     const QList<TMailLine> &lines() const { return m_lines; }
     QPlainTextEdit *protocolBox() const { return InfoProtocol; }
@@ -31,14 +31,11 @@ public:
     // Starts the retrieval now instead of 500 ms after the first showing.
     void start();
 
-    void reject() override;
-
 Q_SIGNALS:
     void retrievalFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     class Observer;
@@ -52,6 +49,5 @@ private:
     std::thread m_worker;
     QList<TMailLine> m_lines;
     bool m_started = false;
-    bool m_running = false;
     bool m_finished = false;
 };

@@ -4,7 +4,6 @@
 #include "common/WMsgBox.h"
 #include "services/SendErrorReportUnit.h"
 
-#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
@@ -19,7 +18,7 @@
 
 TSendErrorReportDlg::TSendErrorReportDlg(
     const TInternetSettings &settings, const QString &email, const QString &text, QWidget *parent)
-    : QDialog(parent)
+    : TWorkDialog(parent)
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("SendErrorReportDlg"));
@@ -84,9 +83,9 @@ void TSendErrorReportDlg::setStatus(const QString &text)
 
 void TSendErrorReportDlg::send()
 {
-    if (m_posting)
+    if (busy())
         return;
-    m_posting = true;
+    setBusy(true);
     SendBtn->setEnabled(false);
     CancelBtn->setEnabled(false);
     setStatus(QStringLiteral("Stelle Verbindung zur Velmara-Webseite her..."));
@@ -150,24 +149,9 @@ void TSendErrorReportDlg::finished(bool ok, const QByteArray &answer)
     CancelBtn->setEnabled(true);
     StatusLabel->hide();
     unsetCursor();
-    m_posting = false;
+    setBusy(false);
     Q_EMIT postFinished(ok);
     if (close)
         accept();
 }
 
-void TSendErrorReportDlg::reject()
-{
-    if (m_posting)
-        return;
-    QDialog::reject();
-}
-
-void TSendErrorReportDlg::closeEvent(QCloseEvent *event)
-{
-    if (m_posting) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}

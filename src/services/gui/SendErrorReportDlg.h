@@ -1,8 +1,7 @@
 #pragma once
 
 #include "common/RegistrySettingsUnit.h"
-
-#include <QDialog>
+#include "common/gui/WorkDialog.h"
 
 #include <functional>
 #include <thread>
@@ -15,7 +14,7 @@ class QPushButton;
 // "Fehlerreport verschicken": the prepared error report, which the user may
 // extend, posted to the product's web server on a worker thread. While the
 // post runs the dialog cannot be closed; a failed post keeps the text.
-class TSendErrorReportDlg : public QDialog
+class TSendErrorReportDlg : public TWorkDialog
 {
     Q_OBJECT
 
@@ -29,7 +28,7 @@ public:
     QLabel *statusLabel() const { return StatusLabel; }
     QPushButton *sendButton() const { return SendBtn; }
     QPushButton *cancelButton() const { return CancelBtn; }
-    bool posting() const { return m_posting; }
+    bool posting() const { return busy(); }
     // The file the server's answer was written to, once written.
     QString answerFile() const { return m_answerFile; }
 
@@ -37,13 +36,9 @@ public:
     std::function<bool(const QString &path)> openFile;
 
     void send();
-    void reject() override;
 
 Q_SIGNALS:
     void postFinished(bool ok);
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setStatus(const QString &text);
@@ -56,6 +51,5 @@ private:
     QPushButton *SendBtn;
     QPushButton *CancelBtn;
     std::thread m_worker;
-    bool m_posting = false;
     QString m_answerFile;
 };
