@@ -120,6 +120,9 @@ echo "$out/update-installation.png"
 # The search engine profiles: the commands in a column beside the list.
 QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_profiles" screenshot > /dev/null
 echo "$out/profiles.png"
+# A one-line question for an address: its whole title and a whole address.
+QT_QPA_PLATFORM=xcb VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" "$bin/tst_screenfit" questionsShowTheirTitleAndAnswer > /dev/null
+echo "$out/address-question.png"
 # The companion browser over a local page: with the engine's information
 # pop-up, and in diagnostic mode with its "Submit-String" button.
 QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 VELMARA_SCREENSHOT_DIR=$out xvfb-run -a -s "-screen 0 1280x900x24" \

@@ -187,6 +187,12 @@ private Q_SLOTS:
                 QTest::qWait(20);
                 dialogWidth = input->width();
                 fieldWidth = input->findChild<QLineEdit *>()->width();
+                // With VELMARA_SCREENSHOT_DIR set: a picture for tests/screenshot.sh.
+                const QString dir = qEnvironmentVariable("VELMARA_SCREENSHOT_DIR");
+                if (!dir.isEmpty() && width == DialogSupport::TAnswerWidth::Long) {
+                    input->setTextValue(address);
+                    QVERIFY(input->grab().save(dir + QStringLiteral("/address-question.png")));
+                }
                 input->setTextValue(QStringLiteral("Antwort"));
                 input->accept();
             });
@@ -197,7 +203,9 @@ private Q_SLOTS:
             QVERIFY2(dialogWidth >= owner.fontMetrics().horizontalAdvance(title) + 4 * owner.fontMetrics().height(),
                 qPrintable(QString::number(dialogWidth)));
             if (width == DialogSupport::TAnswerWidth::Long)
-                QVERIFY2(fieldWidth > owner.fontMetrics().horizontalAdvance(address), qPrintable(QString::number(fieldWidth)));
+                // The address, the field's frame and the cursor.
+                QVERIFY2(fieldWidth >= owner.fontMetrics().horizontalAdvance(address) + owner.fontMetrics().height(),
+                    qPrintable(QString::number(fieldWidth)));
         }
 
         auto *doomed = new QWidget;

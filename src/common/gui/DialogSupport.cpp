@@ -157,7 +157,7 @@ QString askText(QWidget *parent, const QString &title, const QString &label, con
     dialog->setTextValue(text);
     int least = widthForTitle(dialog, title);
     if (width == TAnswerWidth::Long)
-        least = qMax(least, dialog->fontMetrics().averageCharWidth() * 64);
+        least = qMax(least, dialog->fontMetrics().averageCharWidth() * 80);
     least = qMin(least, ScreenFit::availableGeometry(dialog).width() * 9 / 10);
     // The dialog's layout sets its least size from its contents: the field carries the width.
     if (auto *field = dialog->findChild<QLineEdit *>()) {
