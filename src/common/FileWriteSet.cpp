@@ -20,9 +20,10 @@ namespace {
 
 const char kTag[] = ".velmara-tmp-";
 
-QString systemError(int error)
+QString cannotWrite(const QString &path, int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QStringLiteral("Kann %1 nicht schreiben: %2")
+        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -183,7 +184,7 @@ bool FileWriteSet::add(const QString &target, const QByteArray &data)
             break;
     }
     if (fd < 0) {
-        m_error = QStringLiteral("Kann %1 nicht schreiben: %2").arg(QDir::toNativeSeparators(target), systemError(errno));
+        m_error = cannotWrite(target, errno);
         return false;
     }
     struct stat st = {};
@@ -193,7 +194,7 @@ bool FileWriteSet::add(const QString &target, const QByteArray &data)
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(QFile::encodeName(p.temporary).constData());
-        m_error = QStringLiteral("Kann %1 nicht schreiben: %2").arg(QDir::toNativeSeparators(target), systemError(error));
+        m_error = cannotWrite(target, error);
         return false;
     }
     p.device = quint64(st.st_dev);
@@ -226,8 +227,7 @@ bool FileWriteSet::writeJournals()
         if (fd >= 0)
             ok = ::close(fd) == 0 && ok;
         if (!ok) {
-            m_error = QStringLiteral("Kann %1 nicht schreiben: %2")
-                          .arg(QDir::toNativeSeparators(path), systemError(error));
+            m_error = cannotWrite(path, error);
             removeJournals();
             return false;
         }
@@ -262,8 +262,7 @@ bool FileWriteSet::commit()
         if (fd >= 0)
             ::close(fd);
         if (!ok) {
-            m_error = QStringLiteral("Kann %1 nicht schreiben: %2")
-                          .arg(QDir::toNativeSeparators(p.target), systemError(error));
+            m_error = cannotWrite(p.target, error);
             removeJournals();
             discard();
             return false;
@@ -278,8 +277,7 @@ bool FileWriteSet::commit()
             continue;
         }
         if (::rename(QFile::encodeName(p.temporary).constData(), QFile::encodeName(p.target).constData()) != 0) {
-            m_error = QStringLiteral("Kann %1 nicht schreiben: %2")
-                          .arg(QDir::toNativeSeparators(p.target), systemError(errno));
+            m_error = cannotWrite(p.target, errno);
             ::unlink(QFile::encodeName(p.temporary).constData());
             ok = false;
             continue;
