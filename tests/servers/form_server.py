@@ -20,8 +20,10 @@ prints "PORT n" on the first line of stdout and serves until it is killed.
 import argparse
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
+
+from quiet_handler import QuietHandler
 
 FORM = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Formular</title>
@@ -90,21 +92,8 @@ def big_page(n, options):
             '<form action="/add">%s<select name="land">%s</select></form></body></html>' % (rows, opts))
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(QuietHandler):
     port = 0
-
-    def log_message(self, fmt, *args):
-        pass
-
-    def reply(self, code, body=b"", headers=()):
-        self.send_response(code)
-        for k, v in headers:
-            self.send_header(k, v)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
 
     def page(self, text):
         self.reply(200, text.replace("{port}", str(self.port)).encode("utf-8"))
