@@ -23,10 +23,10 @@ set(VELMARA_GENERATED_DIR ${CMAKE_BINARY_DIR}/linux)
 set_target_properties(velmara velmara-cli PROPERTIES INSTALL_RPATH "$ORIGIN/../${VELMARA_LIBRARY_DESTINATION}")
 install(TARGETS velmara velmara-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The companion browser library (target velnav) is loaded at run time from
-# Folders::privateLibraryFolder(); it lands beside the core and GUI libraries
+# The companion browser library (target velnav) and the sound plug-in are
+# loaded at run time from Folders::privateLibraryFolder(); they land beside the core and GUI libraries
 # when those are built shared.
-foreach(library velnav velmara_core velmara_gui)
+foreach(library velnav velmara_sound velmara_core velmara_gui)
     if(TARGET ${library})
         get_target_property(type ${library} TYPE)
         if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
@@ -101,7 +101,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.velmara.de/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Qt's platform plug-ins and its German texts are loaded at run time, unseen by the dependency scan.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+# Qt's platform plug-ins and its German texts are loaded at run time, unseen
+# by the dependency scan; so are libcurl, libzip and GMime (common/LazyLibrary.h).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-translations-l10n, libcurl4 (>= 7.85.0), libzip4 (>= 1.7.0), libgmime-3.0-0 (>= 3.2.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

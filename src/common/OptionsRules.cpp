@@ -1,6 +1,7 @@
 #include "common/OptionsRules.h"
 
-#include <QCollator>
+#include "common/NameOrder.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -81,10 +82,7 @@ const QStringList &optionCountries()
             QStringLiteral("USA"), QStringLiteral("V.A. Emirate"), QStringLiteral("V.R. China"),
             QStringLiteral("Venezuela"), QStringLiteral("Vietnam"), QStringLiteral("Zypern"),
         };
-        QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(names.begin(), names.end(),
-                         [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        std::stable_sort(names.begin(), names.end(), NameOrder::lessThan);
         return names;
     }();
     return list;

@@ -5,11 +5,11 @@
 #include "common/Cp1252.h"
 #include "common/DateTimeUtils.h"
 #include "common/Folders.h"
+#include "common/NameOrder.h"
 #include "common/TheIniFile.h"
 #include "common/WMsgBox.h"
 #include "engines/EngineRecord.h"
 
-#include <QCollatorSortKey>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -53,21 +53,6 @@ bool readRecord(ByteReader &r, const TScrambleKey &s, TEngineEntry &e, bool keep
 }
 
 } // namespace
-
-const QCollator &TEnginesClass::nameCollator()
-{
-    // One fixed order, whatever the process's locale: under the C locale
-    // QCollator's sort keys and comparisons disagree, and a list sorted by
-    // one cannot be searched with the other.
-    static const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::German, QLocale::Germany));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(false);
-        c.setIgnorePunctuation(false);
-        return c;
-    }();
-    return collator;
-}
 
 void TEnginesClass::setFatalHandler(std::function<void()> handler)
 {
@@ -222,16 +207,15 @@ bool TEnginesClass::ReadEngineFileRaw(const QString &path, TEngineList &list)
 
 void TEnginesClass::sortByName(TEngineList &list)
 {
-    const QCollator &collator = nameCollator();
     struct Keyed
     {
-        QCollatorSortKey key;
+        NameOrder::Key key;
         std::unique_ptr<TEngineEntry> entry;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(list.size());
     for (std::unique_ptr<TEngineEntry> &e : list) {
-        QCollatorSortKey key = collator.sortKey(e->Name);
+        NameOrder::Key key(e->Name);
         keyed.push_back(Keyed{std::move(key), std::move(e)});
     }
     // Stable: engines with equal names keep their file order.
@@ -300,14 +284,14 @@ int TEnginesClass::indexIn(const TEngineList *list, const QString &name)
 {
     if (!list)
         return -1;
-    const QCollator &collator = nameCollator();
-    auto it = std::lower_bound(list->begin(), list->end(), name,
-                               [&collator](const std::unique_ptr<TEngineEntry> &e, const QString &wanted) {
-                                   return collator.compare(e->Name, wanted) < 0;
+    const NameOrder::Key wanted(name);
+    auto it = std::lower_bound(list->begin(), list->end(), wanted,
+                               [](const std::unique_ptr<TEngineEntry> &e, const NameOrder::Key &key) {
+                                   return NameOrder::Key(e->Name).compare(key) < 0;
                                });
-    // The collation ranks some different names alike ("Straße", "Strasse");
+    // The order ranks some different names alike ("Straße", "Strasse");
     // the name itself must match, letter case aside.
-    for (; it != list->end() && collator.compare((*it)->Name, name) == 0; ++it) {
+    for (; it != list->end() && NameOrder::Key((*it)->Name).compare(wanted) == 0; ++it) {
         if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0)
             return int(it - list->begin());
     }

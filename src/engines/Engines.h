@@ -3,7 +3,6 @@
 #include "engines/EngineEntry.h"
 
 #include <QByteArray>
-#include <QCollator>
 #include <QString>
 #include <QStringList>
 
@@ -61,9 +60,6 @@ public:
     bool WriteEngineFile(TEngineList &list, const QString &path, const QString &dateText, QString *error = nullptr);
     static void ClearEngineList(TEngineList &list);
 
-    // The order of the lists by name, the same for every locale; lookups
-    // compare the same way.
-    static const QCollator &nameCollator();
     int IndexOfAuto(const QString &name) const;
     int IndexOfManual(const QString &name) const;
     TEngineEntry *AutoEntry(int index) const;

@@ -1,12 +1,13 @@
 #include "engines/SoundPlayer.h"
 
+#include "common/Folders.h"
+#include "engines/SoundBackend.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHash>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QPluginLoader>
+
+#include <cstdio>
 
 namespace {
 
@@ -16,22 +17,23 @@ SoundPlayer::Hook &hook()
     return h;
 }
 
-void playWithQt(const QString &file)
+// Loaded with the first sound and kept; nullptr when the plug-in is missing.
+SoundBackend *backend()
 {
-    if (!QCoreApplication::instance() || !QFileInfo(file).isFile())
-        return;
-    if (QMediaDevices::defaultAudioOutput().isNull())
-        return;
-    // One effect per file, kept for the next engine; a new play restarts it
-    // rather than waiting for the device.
-    static QHash<QString, QSoundEffect *> effects;
-    QSoundEffect *&effect = effects[file];
-    if (!effect) {
-        effect = new QSoundEffect(QCoreApplication::instance());
-        effect->setSource(QUrl::fromLocalFile(file));
-    }
-    effect->stop();
-    effect->play();
+    static SoundBackend *const instance = [] () -> SoundBackend * {
+        QPluginLoader loader(Folders::privateLibraryFolder() + QStringLiteral("libvelmara_sound.so"));
+        SoundBackend *b = qobject_cast<SoundBackend *>(loader.instance());
+        if (!b)
+            std::fprintf(stderr, "velmara: %s\n", qPrintable(loader.errorString()));
+        return b;
+    }();
+    return instance;
+}
+
+bool playable(const QString &file)
+{
+    const QFileInfo info(file);
+    return QCoreApplication::instance() && info.isFile() && info.isReadable();
 }
 
 } // namespace
@@ -42,10 +44,26 @@ void play(const QString &file)
 {
     if (file.isEmpty())
         return;
-    if (hook())
+    if (hook()) {
         hook()(file);
-    else
-        playWithQt(file);
+        return;
+    }
+    if (!playable(file))
+        return;
+    if (SoundBackend *b = backend())
+        b->play(QFileInfo(file).absoluteFilePath(), {});
+}
+
+void tryOut(const QString &file, const std::function<void()> &failed)
+{
+    SoundBackend *b = playable(file) ? backend() : nullptr;
+    if (!b) {
+        failed();
+        return;
+    }
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (!b->isPlaying(path))
+        b->play(path, failed);
 }
 
 Hook setHook(Hook h)

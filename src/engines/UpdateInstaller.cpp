@@ -3,9 +3,9 @@
 #include "common/BoundedFile.h"
 #include "common/FileWriteSet.h"
 #include "common/Folders.h"
+#include "common/NameOrder.h"
 #include "engines/Engines.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -102,16 +102,15 @@ public:
             if (e)
                 adds.push_back(std::move(e));
         }
-        const QCollator &collator = TEnginesClass::nameCollator();
         std::stable_sort(adds.begin(), adds.end(),
-            [&collator](const auto &a, const auto &b) { return collator.compare(a->Name, b->Name) < 0; });
+            [](const auto &a, const auto &b) { return NameOrder::lessThan(a->Name, b->Name); });
         TEngineList merged;
         merged.reserve(m_list.size() + adds.size());
         auto next = adds.begin();
         for (size_t i = 0; i < m_list.size(); ++i) {
             if (m_removed[i])
                 continue;
-            while (next != adds.end() && collator.compare((*next)->Name, m_list[i]->Name) < 0)
+            while (next != adds.end() && NameOrder::lessThan((*next)->Name, m_list[i]->Name))
                 merged.push_back(std::move(*next++));
             merged.push_back(std::move(m_list[i]));
         }

@@ -2,10 +2,10 @@
 
 #include "common/BoundedFile.h"
 #include "common/Folders.h"
+#include "common/NameOrder.h"
 #include "common/WMsgBox.h"
 #include "metatags/MetaCatalogueFile.h"
 
-#include <QCollator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -153,10 +153,8 @@ void TMetaTagsClass::Add(const TMetaTagEntry &entry)
 
 void TMetaTagsClass::SortByName()
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(m_entries.begin(), m_entries.end(), [&collator](const TMetaTagEntry &a, const TMetaTagEntry &b) {
-        return collator.compare(a.Name, b.Name) < 0;
+    std::stable_sort(m_entries.begin(), m_entries.end(), [](const TMetaTagEntry &a, const TMetaTagEntry &b) {
+        return NameOrder::lessThan(a.Name, b.Name);
     });
     m_upperNames.reset();
 }

@@ -3,6 +3,7 @@
 #include "common/ByteStream.h"
 #include "common/Cp1252.h"
 #include "common/DateTimeUtils.h"
+#include "common/NameOrder.h"
 #include "common/ProtectedText.h"
 #include "common/TheIniFile.h"
 #include "common/Tools.h"
@@ -206,6 +207,38 @@ TEST(ByteReader, RefusesToReadPastTheEnd)
     ByteReader neg(data);
     EXPECT_FALSE(neg.has(-1));
     EXPECT_FALSE(neg.skip(-1));
+}
+
+// German dictionary order without the locale: punctuation, digits, letters;
+// umlauts file under their vowel, the plain letter first; case does not count.
+TEST(NameOrder, SortsAsAGermanDictionary)
+{
+    const QStringList expected = {
+        QStringLiteral("#1 Links"), QStringLiteral("[Web]"), QStringLiteral("_unter"), QStringLiteral("~tilde"),
+        QStringLiteral("10 Besten"), QStringLiteral("2te Wahl"), QStringLiteral("a b c"), QStringLiteral("a-b-c"),
+        QStringLiteral("a.b.c"), QStringLiteral("ABC"), QStringLiteral("Alpha"), QStringLiteral("Ärger"),
+        QStringLiteral("Arzt"), QStringLiteral("Mueller"), QStringLiteral("Muller"), QStringLiteral("Müller"),
+        QStringLiteral("Zebra"), QStringLiteral("zeta"), QStringLiteral("Ωmega")};
+    QStringList shuffled = expected;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[3], shuffled[11]);
+    std::stable_sort(shuffled.begin(), shuffled.end(), NameOrder::lessThan);
+    EXPECT_EQ(shuffled, expected);
+
+    const struct
+    {
+        const char *a, *b;
+        int sign;
+    } pairs[] = {
+        {"Straße", "STRASSE", 0}, {"Äpfel", "äPFEL", 0}, {"abc", "ABC", 0}, {"é", "e", 1},
+        {"Öl", "Ol", 1},          {"Öl", "Olm", -1},     {"", "a", -1},     {"Z", "ä", 1},
+    };
+    for (const auto &p : pairs) {
+        const int c = NameOrder::compare(QString::fromUtf8(p.a), QString::fromUtf8(p.b));
+        EXPECT_EQ((c > 0) - (c < 0), p.sign) << p.a << " / " << p.b;
+        const int back = NameOrder::compare(QString::fromUtf8(p.b), QString::fromUtf8(p.a));
+        EXPECT_EQ((back > 0) - (back < 0), -p.sign) << p.b << " / " << p.a;
+    }
 }
 
 TEST(Tools, NamesFromOutside)

@@ -1,22 +1,13 @@
 #include "engines/gui/EngineListView.h"
 
-#include <QCollator>
+#include "common/NameOrder.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
 namespace {
-
-const QCollator &collator()
-{
-    static const QCollator c = [] {
-        QCollator x;
-        x.setCaseSensitivity(Qt::CaseInsensitive);
-        return x;
-    }();
-    return c;
-}
 
 } // namespace
 
@@ -29,7 +20,7 @@ TEngineListItem::TEngineListItem(TEngineEntry *entry)
 bool TEngineListItem::operator<(const QTreeWidgetItem &other) const
 {
     const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    return collator().compare(text(column), other.text(column)) < 0;
+    return NameOrder::lessThan(text(column), other.text(column));
 }
 
 TEngineListView::TEngineListView(QWidget *parent)

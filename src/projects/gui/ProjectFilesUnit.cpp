@@ -2,6 +2,7 @@
 
 #include "common/RegistrySettingsUnit.h"
 #include "common/WMsgBox.h"
+#include "common/gui/StyleIcons.h"
 #include "projects/WebFolderModel.h"
 
 #include <QApplication>
@@ -34,9 +35,9 @@ public:
     FolderTreeModel(QStyle *style, QObject *parent)
         : WebFolderModel(parent)
     {
-        m_rootIcon = style->standardIcon(QStyle::SP_DirHomeIcon);
-        m_folderIcon = style->standardIcon(QStyle::SP_DirClosedIcon);
-        const QIcon open = style->standardIcon(QStyle::SP_DirOpenIcon);
+        m_rootIcon = StyleIcons::standard(QStyle::SP_DirHomeIcon);
+        m_folderIcon = StyleIcons::standard(QStyle::SP_DirClosedIcon); // detaches below
+        const QIcon open = StyleIcons::standard(QStyle::SP_DirOpenIcon);
         for (const QSize &size : open.availableSizes())
             m_folderIcon.addPixmap(open.pixmap(size), QIcon::Selected);
     }

@@ -1,8 +1,9 @@
 #include "scheduler/gui/SchedulerFormUnit.h"
 
 #include "common/FileWriteSet.h"
-
+#include "common/NameOrder.h"
 #include "common/WMsgBox.h"
+#include "common/gui/StyleIcons.h"
 #include "engines/SubmitReport.h"
 #include "scheduler/SchedulerRules.h"
 #include "scheduler/gui/SchedulerConnectionCfgDlg.h"
@@ -45,7 +46,7 @@ public:
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
         if (column == 1)
             return data(1, StartRole).toDouble() < other.data(1, StartRole).toDouble();
-        return QString::localeAwareCompare(text(column), other.text(column)) < 0;
+        return NameOrder::lessThan(text(column), other.text(column));
     }
 };
 
@@ -77,7 +78,7 @@ TSchedulerForm::TSchedulerForm(TRegistrySettings &settings, TRASClass &ras, QWid
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const auto make = [this, toolBar](const QString &text, const QString &hint, const char *name,
                           QStyle::StandardPixmap icon) {
-        auto *a = toolBar->addAction(style()->standardIcon(icon), text);
+        auto *a = toolBar->addAction(StyleIcons::standard(icon, this), text);
         a->setObjectName(QLatin1String(name));
         a->setToolTip(hint);
         a->setStatusTip(hint);
@@ -217,7 +218,7 @@ void TSchedulerForm::updateRow(QTreeWidgetItem *item)
         icon = QStyle::SP_DialogApplyButton;
         tip = QStringLiteral("Erledigt.");
     }
-    item->setIcon(0, style()->standardIcon(icon));
+    item->setIcon(0, StyleIcons::standard(icon, this));
     for (int c = 0; c < 3; ++c)
         item->setToolTip(c, tip.isEmpty() ? e.ProjectFile : tip);
 }

@@ -1,6 +1,7 @@
 #include "services/gui/FTPBrowserDlgUnit.h"
 
 #include "common/gui/DialogSupport.h"
+#include "common/gui/StyleIcons.h"
 #include "common/WMsgBox.h"
 #include "projects/ProjectSettings.h"
 #include "projects/WebFolder.h"
@@ -23,18 +24,17 @@ namespace {
 
 QIcon typeIcon(FtpEntry::Type type)
 {
-    QStyle *style = QApplication::style();
     switch (type) {
     case FtpEntry::Type::Directory:
-        return style->standardIcon(QStyle::SP_DirIcon);
+        return StyleIcons::standard(QStyle::SP_DirIcon);
     case FtpEntry::Type::File:
-        return style->standardIcon(QStyle::SP_FileIcon);
+        return StyleIcons::standard(QStyle::SP_FileIcon);
     case FtpEntry::Type::SymbolicLink:
-        return style->standardIcon(QStyle::SP_FileLinkIcon);
+        return StyleIcons::standard(QStyle::SP_FileLinkIcon);
     case FtpEntry::Type::Unknown:
         break;
     }
-    return style->standardIcon(QStyle::SP_MessageBoxQuestion);
+    return StyleIcons::standard(QStyle::SP_MessageBoxQuestion);
 }
 
 } // namespace

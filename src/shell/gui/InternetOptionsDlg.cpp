@@ -6,6 +6,7 @@
 #include "common/RegistrySettingsUnit.h"
 #include "common/gui/DialogSupport.h"
 #include "common/gui/HelpWindow.h"
+#include "engines/SoundPlayer.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,10 +20,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSoundEffect>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -298,18 +299,10 @@ void TInternetOptionsDlg::trySound(int index)
     const QString file = m_sounds[index]->text();
     if (file.isEmpty())
         return;
-    if (m_sound && m_sound->isPlaying())
-        return;
-    const QFileInfo info(file);
-    if (!info.isFile() || !info.isReadable()) {
-        WMsgBox(OptionsRules::soundFailedText(), QString(), mkError, mbOK);
-        return;
-    }
-    m_sound = std::make_unique<QSoundEffect>();
-    connect(m_sound.get(), &QSoundEffect::statusChanged, this, [this] {
-        if (m_sound && m_sound->status() == QSoundEffect::Error)
+    // The failure may come later, from the player; the dialog may be gone.
+    QPointer<TInternetOptionsDlg> self(this);
+    SoundPlayer::tryOut(file, [self] {
+        if (self)
             WMsgBox(OptionsRules::soundFailedText(), QString(), mkError, mbOK);
     });
-    m_sound->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-    m_sound->play();
 }

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -10,7 +9,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSoundEffect;
 class QTabWidget;
 class QToolButton;
 class TNumberEdit;
@@ -84,5 +82,4 @@ private:
     QCheckBox *m_pop3Delete = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_help = nullptr;
-    std::unique_ptr<QSoundEffect> m_sound;
 };

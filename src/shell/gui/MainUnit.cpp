@@ -5,6 +5,7 @@
 #include "common/TypeDef.h"
 #include "common/WMsgBox.h"
 #include "common/gui/StyleDataModuleUnit.h"
+#include "common/gui/StyleIcons.h"
 #include "engines/Engines.h"
 #include "metatags/MetaTagsClassUnit.h"
 #include "shell/gui/CommandAction.h"
@@ -407,7 +408,7 @@ void TMain::createToolBar()
     m_toolBar->setObjectName(QStringLiteral("MainToolBar"));
     m_toolBar->setMovable(false);
     // Text beside the icons on a wide window, icons alone on a narrow one.
-    const auto icon = [this](QAction *a, QStyle::StandardPixmap pixmap) { a->setIcon(style()->standardIcon(pixmap)); };
+    const auto icon = [this](QAction *a, QStyle::StandardPixmap pixmap) { a->setIcon(StyleIcons::standard(pixmap, this)); };
     icon(mnuNewProject, QStyle::SP_FileIcon);
     icon(mnuOpenProject, QStyle::SP_DialogOpenButton);
     icon(mnuSaveProject, QStyle::SP_DialogSaveButton);
