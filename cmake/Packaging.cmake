@@ -102,8 +102,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.velmara.de/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt's platform plug-ins and its German texts are loaded at run time, unseen
-# by the dependency scan; so are libcurl, libzip and GMime (common/LazyLibrary.h).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-translations-l10n, libcurl4 (>= 7.85.0), libzip4 (>= 1.7.0), libgmime-3.0-0 (>= 3.2.0)")
+# by the dependency scan; so are the C libraries opened on first use
+# (common/LazyLibrary.h).
+string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, "
+    "libcurl4 (>= 7.85.0), libzip4 (>= 1.7.0), libsodium23 (>= 1.0.18), libgumbo1 (>= 0.10.1), "
+    "libgmime-3.0-0 (>= 3.2.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

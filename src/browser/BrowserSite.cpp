@@ -1,6 +1,6 @@
 #include "browser/BrowserSite.h"
 
-#include <QHostAddress>
+#include <arpa/inet.h>
 
 namespace BrowserSite {
 
@@ -13,7 +13,13 @@ bool isWeb(const QUrl &url)
         && !url.host().isEmpty();
 }
 
-bool isIpAddress(const QString &host) { return !QHostAddress(host).isNull(); }
+// QUrl has already written an address in its one form ("127.1" as "127.0.0.1").
+bool isIpAddress(const QString &host)
+{
+    const QByteArray text = host.toLatin1();
+    unsigned char address[16];
+    return inet_pton(AF_INET, text.constData(), address) == 1 || inet_pton(AF_INET6, text.constData(), address) == 1;
+}
 
 // sub lies below parent; a bare top-level name is nobody's parent.
 bool isSubdomain(const QString &sub, const QString &parent)

@@ -1,6 +1,6 @@
 #include "linkcheck/LinkExtractor.h"
 
-#include <gumbo.h>
+#include "linkcheck/GumboLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -263,10 +263,15 @@ Result extract(const QByteArray &html)
         scanned.treeParsed = false;
         return scanned;
     }
+    const GumboOptions *options = gumboDefaultOptions();
+    GumboOutput *output = options ? gumbo_parse_with_options(options, html.constData(), size_t(html.size())) : nullptr;
+    if (!output) {
+        scanned.treeParsed = false; // no parser: the tag scan is all there is
+        return scanned;
+    }
     Result result;
-    GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
     collectTree(output->root, result);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    gumbo_destroy_output(options, output);
     return result;
 }
 

@@ -1,31 +1,17 @@
 #include "services/IPCClassUnit.h"
 
+#include "common/LocalSocket.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QtEndian>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kFrameHeader = 8;
 const char *const kBufferProperty = "velmaraIpcBuffer";
-
-// Only a peer of the same user may talk to the hand-off.
-bool peerIsSameUser(QLocalSocket *socket)
-{
-    struct ucred cred = {};
-    socklen_t length = sizeof cred;
-    const int fd = int(socket->socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred)
-        return false;
-    return cred.uid == geteuid();
-}
 
 } // namespace
 
@@ -52,28 +38,25 @@ bool TIPCClass::CreateQueue(const QString &name, Handler handler)
         m_error = QStringLiteral("no runtime folder");
         return false;
     }
-    // Listening with access options replaces a socket file silently, so a
-    // live one (another hand-off) is looked for first. One that answers
-    // nobody was left by a crashed process and makes room.
+    // A live socket file is another hand-off's; one that answers nobody
+    // was left by a crashed process and makes room.
     if (QFileInfo::exists(path)) {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        const bool alive = probe.waitForConnected(500);
+        LocalSocket probe;
+        const bool alive = probe.connectToServer(path, 500);
         probe.abort();
         if (alive) {
             m_error = QStringLiteral("%1 is served by another process").arg(path);
             return false;
         }
-        QLocalServer::removeServer(path);
+        LocalServer::removeServer(path);
     }
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    auto *server = new LocalServer(this);
     if (!server->listen(path)) {
         m_error = server->errorString();
         delete server;
         return false;
     }
-    connect(server, &QLocalServer::newConnection, this, [this, name]() { accept(name); });
+    connect(server, &LocalServer::newConnection, this, [this, name]() { accept(name); });
     m_servers.insert(name, server);
     m_handlers.insert(name, std::move(handler));
     return true;
@@ -81,7 +64,7 @@ bool TIPCClass::CreateQueue(const QString &name, Handler handler)
 
 void TIPCClass::RemoveQueue(const QString &name)
 {
-    QLocalServer *server = m_servers.take(name);
+    LocalServer *server = m_servers.take(name);
     m_handlers.remove(name);
     if (server) {
         server->close();
@@ -98,27 +81,28 @@ void TIPCClass::RemoveAll()
 
 void TIPCClass::accept(const QString &name)
 {
-    QLocalServer *server = m_servers.value(name);
+    LocalServer *server = m_servers.value(name);
     if (!server)
         return;
-    while (QLocalSocket *socket = server->nextPendingConnection()) {
-        if (!peerIsSameUser(socket)) {
+    while (LocalSocket *socket = server->nextPendingConnection()) {
+        // Only a peer of the same user may talk to the hand-off.
+        if (!socket->peerIsSameUser()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         // Connections outlive a removed queue only until they close.
         socket->setParent(this);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, name]() { serve(socket, name); });
+        connect(socket, &LocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &LocalSocket::readyRead, this, [this, socket, name]() { serve(socket, name); });
         if (socket->bytesAvailable() > 0)
             serve(socket, name);
     }
 }
 
-void TIPCClass::serve(QLocalSocket *socket, const QString &name)
+void TIPCClass::serve(LocalSocket *socket, const QString &name)
 {
-    QPointer<QLocalSocket> guard(socket);
+    QPointer<LocalSocket> guard(socket);
     QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
     for (;;) {
         if (buffer.size() < kFrameHeader)
@@ -145,7 +129,6 @@ void TIPCClass::serve(QLocalSocket *socket, const QString &name)
         qToLittleEndian<quint32>(quint32(answer.size()), header);
         socket->write(header, 4);
         socket->write(answer);
-        socket->flush();
     }
     socket->setProperty(kBufferProperty, buffer);
 }

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
+class LocalServer;
+class LocalSocket;
 
 // Named local message queues for the updater hand-off: each queue is a local
 // socket in the user's runtime folder that only peers of the same user may
@@ -42,9 +42,9 @@ public:
 
 private:
     void accept(const QString &name);
-    void serve(QLocalSocket *socket, const QString &name);
+    void serve(LocalSocket *socket, const QString &name);
 
-    QHash<QString, QLocalServer *> m_servers;
+    QHash<QString, LocalServer *> m_servers;
     QHash<QString, Handler> m_handlers;
     QString m_error;
 };

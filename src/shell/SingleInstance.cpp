@@ -1,29 +1,9 @@
 #include "shell/SingleInstance.h"
 
 #include <QDir>
-#include <QLocalSocket>
 #include <QStandardPaths>
 
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 namespace {
-
-// Only a peer running as the same user may command this instance.
-bool peerIsSameUser(QLocalSocket *socket)
-{
-#ifdef SO_PEERCRED
-    struct ucred cred {};
-    socklen_t len = sizeof cred;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
-    return cred.uid == getuid();
-#else
-    Q_UNUSED(socket);
-    return true;
-#endif
-}
 
 // Far above any path a file system takes, in base64.
 constexpr qint64 kMaxLine = 64 * 1024;
@@ -43,8 +23,7 @@ SingleInstance::SingleInstance(const QString &key, QObject *parent)
     , m_key(key)
     , m_folder(runtimeFolder())
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    connect(&m_server, &LocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
 
 SingleInstance::~SingleInstance()
@@ -62,7 +41,7 @@ bool SingleInstance::tryBecomePrimary()
         return false;
     }
     const QString socketPath = base + QStringLiteral(".socket");
-    QLocalServer::removeServer(socketPath); // left behind by a crashed first instance
+    LocalServer::removeServer(socketPath); // left behind by a crashed first instance
     if (!m_server.listen(socketPath))
         qWarning("Velmara: cannot listen on %s: %s", qPrintable(socketPath), qPrintable(m_server.errorString()));
     return true;
@@ -70,16 +49,14 @@ bool SingleInstance::tryBecomePrimary()
 
 bool SingleInstance::notifyPrimary(int timeoutMs, const QString &projectFile)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_folder + QLatin1Char('/') + m_key + QStringLiteral(".socket"));
-    if (!socket.waitForConnected(timeoutMs))
+    LocalSocket socket;
+    if (!socket.connectToServer(m_folder + QLatin1Char('/') + m_key + QStringLiteral(".socket"), timeoutMs))
         return false;
     QByteArray message = QByteArray::number(kRestoreCommand) + '\n';
     if (!projectFile.isEmpty())
         message += QByteArray(kOpenCommand) + ' ' + projectFile.toUtf8().toBase64() + '\n';
     if (socket.write(message) < 0)
         return false;
-    socket.flush();
     // A small write usually leaves at once; only wait for what is still pending.
     const bool written = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
@@ -88,13 +65,14 @@ bool SingleInstance::notifyPrimary(int timeoutMs, const QString &projectFile)
 
 void SingleInstance::onNewConnection()
 {
-    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket)) {
+    while (LocalSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &LocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Only a peer running as the same user may command this instance.
+        if (!socket->peerIsSameUser()) {
             socket->abort();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
+        connect(socket, &LocalSocket::readyRead, this, [this, socket]() {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine().trimmed();
                 const QByteArray openPrefix = QByteArray(kOpenCommand) + ' ';

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLocalServer>
+#include "common/LocalSocket.h"
+
 #include <QLockFile>
 #include <QObject>
 
@@ -42,5 +43,5 @@ private:
     QString m_key;
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer m_server;
+    LocalServer m_server;
 };

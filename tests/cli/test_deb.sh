@@ -23,7 +23,7 @@ check "the package is named velmara_${version}_amd64.deb" "[ -s '$deb' ]"
 dpkg-deb -I "$deb" > "$work/info"
 depends=$(sed -n 's/^ Depends: //p' "$work/info")
 echo "    Depends: $depends"
-for package in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6network6 libcurl4 libsodium23 libzip4 libgumbo1 libgmime-3.0-0 \
+for package in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6multimedia6 libcurl4 libsodium23 libzip4 libgumbo1 libgmime-3.0-0 \
     qt6-qpa-plugins qt6-translations-l10n; do
     check "depends on $package" "echo '$depends' | tr ',' '\n' | grep -q '^ *$package\\b'"
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the real program: a database that cannot be read ends it with
-# exit code 1 after its box; a second instance reports and ends with 0.
+# exit code 1 after its box; a second instance reports and ends with 0; the
+# idle window leaves the libraries of single commands unloaded.
 set -u
 # Never the machine's own logind or NetworkManager: the program finds no bus at all.
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/velmara-no-bus DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velmara-no-bus
@@ -62,6 +63,10 @@ rc=$?
 check "second instance exits with 0 (got $rc)" "[ $rc -eq 0 ]"
 check "second instance says so" "grep -q 'Velmara läuft bereits! Nutzen Sie die vorhandene Instanz.' '$work/err4'"
 check "first instance still runs" "kill -0 $first"
+# What only some commands need is loaded by them, not by an idle window.
+for library in libcurl libzip libsodium libgumbo libgmime libQt6Multimedia libQt6Network libcrypto; do
+    check "the idle window has not loaded $library" "! grep -q '/$library[.-]' /proc/$first/maps"
+done
 # A first instance that died without cleaning up does not block the next start.
 kill -9 $first; wait $first 2>/dev/null
 VELMARA_QUIT_WHEN_READY=1 timeout 60 "$bin/velmara" > "$work/out5" 2> "$work/err5"
