@@ -23,10 +23,10 @@ set(VELMARA_GENERATED_DIR ${CMAKE_BINARY_DIR}/linux)
 set_target_properties(velmara velmara-cli PROPERTIES INSTALL_RPATH "$ORIGIN/../${VELMARA_LIBRARY_DESTINATION}")
 install(TARGETS velmara velmara-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The companion browser library (target velnav) and the sound plug-in are
-# loaded at run time from Folders::privateLibraryFolder(); they land beside the core and GUI libraries
-# when those are built shared.
-foreach(library velnav velmara_sound velmara_core velmara_gui)
+# The companion browser library (target velnav) and the plug-ins (sound,
+# editor, printing) are loaded at run time from Folders::privateLibraryFolder();
+# they land beside the core and GUI libraries when those are built shared.
+foreach(library velnav velmara_sound velmara_editor velmara_print velmara_core velmara_gui)
     if(TARGET ${library})
         get_target_property(type ${library} TYPE)
         if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")

@@ -1,12 +1,12 @@
 #include "engines/SoundPlayer.h"
 
-#include "common/Folders.h"
+#include "common/PrivatePlugin.h"
 #include "engines/SoundBackend.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPluginLoader>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -17,17 +17,17 @@ SoundPlayer::Hook &hook()
     return h;
 }
 
-// Loaded with the first sound and kept; nullptr when the plug-in is missing.
+// Loaded with the first sound; nullptr when the plug-in is missing.
 SoundBackend *backend()
 {
-    static SoundBackend *const instance = [] () -> SoundBackend * {
-        QPluginLoader loader(Folders::privateLibraryFolder() + QStringLiteral("libvelmara_sound.so"));
-        SoundBackend *b = qobject_cast<SoundBackend *>(loader.instance());
-        if (!b)
-            std::fprintf(stderr, "velmara: %s\n", qPrintable(loader.errorString()));
-        return b;
-    }();
-    return instance;
+    QString error;
+    SoundBackend *b = PrivatePlugin::load<SoundBackend>(QStringLiteral("libvelmara_sound.so"), &error);
+    if (!b) {
+        static std::atomic_bool told = false;
+        if (!told.exchange(true))
+            std::fprintf(stderr, "velmara: %s\n", qPrintable(error));
+    }
+    return b;
 }
 
 bool playable(const QString &file)

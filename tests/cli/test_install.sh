@@ -28,6 +28,10 @@ for f in bin/velmara bin/velmara-cli \
     share/bash-completion/completions/velmara-cli share/doc/velmara/copyright; do
     check "installs $f" "[ -s '$usr/$f' ]"
 done
+# The browser library and the plug-ins, in the private library folder.
+for library in libvelnav.so libvelmara_sound.so libvelmara_editor.so libvelmara_print.so; do
+    check "installs $library in the private library folder" "ls '$usr'/lib/*/velmara/$library > /dev/null 2>&1"
+done
 check "installs nothing beside the programs in bin" "[ \"\$(ls '$usr/bin')\" = \"\$(printf 'velmara\nvelmara-cli')\" ]"
 for size in 48 128 256; do
     check "the ${size}px icon is ${size}x${size}" \

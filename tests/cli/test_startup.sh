@@ -64,7 +64,7 @@ check "second instance exits with 0 (got $rc)" "[ $rc -eq 0 ]"
 check "second instance says so" "grep -q 'Velmara läuft bereits! Nutzen Sie die vorhandene Instanz.' '$work/err4'"
 check "first instance still runs" "kill -0 $first"
 # What only some commands need is loaded by them, not by an idle window.
-for library in libcurl libzip libsodium libgumbo libgmime libQt6Multimedia libQt6Network libcrypto; do
+for library in libcurl libzip libsodium libgumbo libgmime libQt6Multimedia libQt6Network libcrypto libqscintilla2_qt6 libQt6PrintSupport; do
     check "the idle window has not loaded $library" "! grep -q '/$library[.-]' /proc/$first/maps"
 done
 # A first instance that died without cleaning up does not block the next start.

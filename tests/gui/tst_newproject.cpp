@@ -614,12 +614,29 @@ private Q_SLOTS:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QString text;
+        QString printTitle;
         onNextModal<TPrintProjectDlg>([&](TPrintProjectDlg *p) {
             QCOMPARE(p->windowTitle(), QStringLiteral("Projektdaten drucken"));
             text = p->document()->toPlainText();
+            // "Drucken" asks for the printer through the print plug-in;
+            // cancelling it leaves this dialog open, without a box.
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, [&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (auto *print = qobject_cast<QDialog *>(modal); print && print != p) {
+                    printTitle = print->windowTitle();
+                    print->reject();
+                }
+            });
+            poll.start(20);
+            p->printButton()->click();
+            poll.stop();
+            QVERIFY(p->isVisible());
             p->reject();
         });
         dlg.printButton()->click();
+        QCOMPARE(printTitle, QStringLiteral("Drucken"));
+        QVERIFY(msgBoxes().shown.isEmpty());
         QVERIFY(text.startsWith(QStringLiteral("Angaben zur Suchmaschineneintragung Muster")));
         QVERIFY(text.contains(QStringLiteral("Vorname: xVorname")));
         QVERIFY(text.contains(QStringLiteral("Bel. Passwort: ********")));

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "common/Folders.h"
 #include "metatags/gui/FindDlg.h"
 #include "metatags/gui/SourceCodeWndUnit.h"
 
@@ -40,6 +41,11 @@ private:
     {
         return wnd.findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->text();
     }
+    // The plug-in's control is QScintilla's.
+    static QsciScintilla *scintilla(TSourceCodeWnd &wnd)
+    {
+        return qobject_cast<QsciScintilla *>(wnd.editor()->widget());
+    }
     static QAction *action(TSourceCodeWnd &wnd, const char *name)
     {
         return wnd.findChild<QAction *>(QLatin1String(name));
@@ -70,6 +76,21 @@ private:
 private slots:
     void init() { resetMsgBoxes(); }
 
+    // First: once loaded, the control's plug-in stays.
+    void saysSoWhenTheControlIsMissing()
+    {
+        QTemporaryDir empty;
+        Folders::setProgramFolderOverride(empty.path());
+        TSourceCodeWnd::execute(nullptr);
+        QVERIFY(!TSourceCodeWnd::editFile(nullptr, write(QStringLiteral("a.htm"), "<p>a</p>")));
+        Folders::setProgramFolderOverride(QString());
+        QCOMPARE(msgBoxes().shown.size(), 2);
+        for (const TMsgBoxRequest &box : std::as_const(msgBoxes().shown))
+            QVERIFY2(box.text.startsWith(QStringLiteral("Der Editor konnte nicht geladen werden: ")), qPrintable(box.text));
+        TSourceCodeWnd wnd;
+        QVERIFY(wnd.isUsable());
+    }
+
     void opensAPageAtALine()
     {
         const QString page = QStringLiteral(VELMARA_SOURCE_DIR "/tests/fixtures/linksite/index.html");
@@ -78,7 +99,7 @@ private slots:
         QVERIFY(wnd.loadFile(page));
         wnd.gotoLine(17);
         wnd.show();
-        QVERIFY(qobject_cast<QsciLexerHTML *>(wnd.editor()->lexer()));
+        QVERIFY(qobject_cast<QsciLexerHTML *>(scintilla(wnd)->lexer()));
         QCOMPARE(panel(wnd, 0), page);
         QCOMPARE(panel(wnd, 2), QStringLiteral("17"));
         QCOMPARE(panel(wnd, 1), QStringLiteral("1"));
@@ -129,7 +150,7 @@ private slots:
         QCOMPARE(panel(wnd, 0), path);
         QVERIFY(!action(wnd, "SaveBtn")->isEnabled());
         // Typed at the very start (after a byte-order mark, which is no text).
-        type(wnd.editor(), typed);
+        type(wnd.editor()->widget(), typed);
         QVERIFY(wnd.changed());
         QCOMPARE(panel(wnd, 3), QStringLiteral("ÄND"));
         QVERIFY(action(wnd, "SaveBtn")->isEnabled());
@@ -148,7 +169,7 @@ private slots:
         const QString zero = write(QStringLiteral("zero.html"), QByteArray("<p>a\0b</p>", 10));
         TSourceCodeWnd wnd;
         QVERIFY(wnd.loadFile(good));
-        QTest::keyClicks(wnd.editor(), QStringLiteral("x"));
+        QTest::keyClicks(wnd.editor()->widget(), QStringLiteral("x"));
         QVERIFY(!wnd.loadFile(zero));
         QCOMPARE(msgBoxes().shown.size(), 1);
         QVERIFY(msgBoxes().shown.first().text.contains(zero));
@@ -196,9 +217,9 @@ private slots:
         QCOMPARE(wnd.filePath(), path);
         QVERIFY(!wnd.changed());
         if (highlighter == int(THighlighter::Html))
-            QVERIFY(qobject_cast<QsciLexerHTML *>(wnd.editor()->lexer()));
+            QVERIFY(qobject_cast<QsciLexerHTML *>(scintilla(wnd)->lexer()));
         if (highlighter == int(THighlighter::Css))
-            QVERIFY(qobject_cast<QsciLexerCSS *>(wnd.editor()->lexer()));
+            QVERIFY(qobject_cast<QsciLexerCSS *>(scintilla(wnd)->lexer()));
     }
 
     void yesOnOpenSavesAndOpensNothing()
@@ -207,7 +228,7 @@ private slots:
         const QString other = write(QStringLiteral("b.html"), "b\n");
         TSourceCodeWnd wnd;
         QVERIFY(wnd.loadFile(path));
-        QTest::keyClicks(wnd.editor(), QStringLiteral("x"));
+        QTest::keyClicks(wnd.editor()->widget(), QStringLiteral("x"));
         saveTo(wnd, path);
         bool asked = false;
         wnd.chooseOpenFile = [&](QWidget *, int *) {
@@ -223,7 +244,7 @@ private slots:
         QCOMPARE(wnd.filePath(), path);
 
         // Cancel ends the command; No opens the other file without saving.
-        QTest::keyClicks(wnd.editor(), QStringLiteral("y"));
+        QTest::keyClicks(wnd.editor()->widget(), QStringLiteral("y"));
         msgBoxes().answers = { mrCancel };
         action(wnd, "openFileBtn")->trigger();
         QVERIFY(!asked);
@@ -238,19 +259,19 @@ private slots:
     {
         TSourceCodeWnd wnd;
         wnd.show();
-        QTest::keyClicks(wnd.editor(), QStringLiteral("neu"));
+        QTest::keyClicks(wnd.editor()->widget(), QStringLiteral("neu"));
         wnd.chooseSaveFile = [](QWidget *, const QString &, int *) { return QString(); };
         msgBoxes().answers = { mrYes };
         action(wnd, "CancelBtn")->trigger();
         QVERIFY(wnd.isVisible());
         msgBoxes().answers = { mrCancel };
-        QTest::keyClick(wnd.editor(), Qt::Key_Escape);
+        QTest::keyClick(wnd.editor()->widget(), Qt::Key_Escape);
         QCOMPARE(msgBoxes().shown.size(), 2);
         QVERIFY(wnd.isVisible());
         // Saved under a new name: a new text is UTF-8.
         const QString path = m_dir.filePath(QStringLiteral("neu.html"));
         saveTo(wnd, path);
-        type(wnd.editor(), QStringLiteral("ü"));
+        type(wnd.editor()->widget(), QStringLiteral("ü"));
         msgBoxes().answers = { mrYes };
         wnd.close();
         QVERIFY(!wnd.isVisible());
@@ -282,11 +303,11 @@ private slots:
         QVERIFY(wnd.find(o));
         QVERIFY(wnd.findNext(true));
         int line = -1, col = -1, lineTo = -1, colTo = -1;
-        wnd.editor()->getSelection(&line, &col, &lineTo, &colTo);
+        wnd.editor()->selection(&line, &col, &lineTo, &colTo);
         QCOMPARE(line, 0);
         QCOMPARE(col, 8);
         QVERIFY(wnd.findNext(false)); // Shift+F3 goes back to the first
-        wnd.editor()->getSelection(&line, &col, &lineTo, &colTo);
+        wnd.editor()->selection(&line, &col, &lineTo, &colTo);
         QCOMPARE(col, 0);
         QCOMPARE(colTo, 3);
 

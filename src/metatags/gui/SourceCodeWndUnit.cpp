@@ -17,51 +17,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <Qsci/qscilexercss.h>
-#include <Qsci/qscilexerhtml.h>
-#include <Qsci/qscilexerjavascript.h>
-#include <Qsci/qscilexerperl.h>
-#include <Qsci/qscilexerxml.h>
-#include <Qsci/qsciscintilla.h>
 
 namespace {
 
 const QString kSaveQuestion = QStringLiteral("Möchten Sie die Änderungen speichern?");
-
-// The editor control with the window's own context menu.
-class TSourceEdit : public QsciScintilla
-{
-public:
-    std::function<void(const QPoint &)> onContextMenu;
-    std::function<void()> onEscape;
-
-    using QsciScintilla::QsciScintilla;
-
-protected:
-    // The control takes Esc for itself; without modifiers it closes the window.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape) {
-            onEscape();
-            return;
-        }
-        QsciScintilla::keyPressEvent(event);
-    }
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        if (onContextMenu)
-            onContextMenu(event->globalPos());
-    }
-};
-
-QsciScintilla::EolMode eolModeOf(const QByteArray &eol)
-{
-    if (eol == "\r\n")
-        return QsciScintilla::EolWindows;
-    if (eol == "\r")
-        return QsciScintilla::EolMac;
-    return QsciScintilla::EolUnix;
-}
 
 } // namespace
 
@@ -72,19 +31,13 @@ TSourceCodeWnd::TSourceCodeWnd(QWidget *parent)
     setWindowTitle(QStringLiteral("HTML/XML/Script-Editor"));
     setSizeGripEnabled(true);
 
-    auto *edit = new TSourceEdit(this);
-    edit->onContextMenu = [this](const QPoint &pos) { showContextMenu(pos); };
-    edit->onEscape = [this]() { reject(); };
-    MailSource = edit;
-    MailSource->setObjectName(QStringLiteral("MailSource"));
-    MailSource->setUtf8(true);
-    MailSource->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    MailSource->setMarginType(0, QsciScintilla::NumberMargin);
-    MailSource->setMarginWidth(0, QStringLiteral("000000"));
-    MailSource->setMarginLineNumbers(0, true);
-    MailSource->setCaretLineVisible(true);
-    MailSource->setBraceMatching(QsciScintilla::SloppyBraceMatch);
-    MailSource->setEolMode(QsciScintilla::EolUnix);
+    // Without its plug-in the window is only built: checkUsable() keeps it from showing.
+    MailSource = CodeEditor::create(this, &m_loadError);
+    if (MailSource) {
+        MailSource->widget()->setObjectName(QStringLiteral("MailSource"));
+        MailSource->onContextMenu = [this](const QPoint &pos) { showContextMenu(pos); };
+        MailSource->onEscape = [this]() { reject(); };
+    }
 
     createActions();
     for (int i = 0; i < 5; ++i) {
@@ -105,14 +58,15 @@ TSourceCodeWnd::TSourceCodeWnd(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
-    layout->addWidget(MailSource, 1);
+    layout->addWidget(MailSource ? MailSource->widget() : new QLabel(m_loadError, this), 1);
     layout->addWidget(status);
     resize(1000, 640);
 
     setHighlighter(THighlighter::Html);
-    connect(MailSource, &QsciScintilla::textChanged, this, &TSourceCodeWnd::textChangedByUser);
-    connect(MailSource, &QsciScintilla::selectionChanged, this, &TSourceCodeWnd::updateStates);
-    connect(MailSource, &QsciScintilla::cursorPositionChanged, this, &TSourceCodeWnd::updateStates);
+    if (MailSource) {
+        MailSource->onTextChanged = [this]() { textChangedByUser(); };
+        MailSource->onSelectionChanged = [this]() { updateStates(); };
+    }
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TSourceCodeWnd::updateStates);
 
     chooseOpenFile = [](QWidget *parent, int *filterIndex) {
@@ -133,6 +87,14 @@ TSourceCodeWnd::TSourceCodeWnd(QWidget *parent)
 }
 
 TSourceCodeWnd::~TSourceCodeWnd() = default;
+
+bool TSourceCodeWnd::checkUsable()
+{
+    if (isUsable())
+        return true;
+    WMsgBox(QStringLiteral("Der Editor konnte nicht geladen werden: %1").arg(m_loadError));
+    return false;
+}
 
 void TSourceCodeWnd::createActions()
 {
@@ -251,34 +213,8 @@ THighlighter TSourceCodeWnd::highlighterForPath(const QString &path)
 void TSourceCodeWnd::setHighlighter(THighlighter highlighter)
 {
     m_highlighter = highlighter;
-    QsciLexer *lexer = nullptr;
-    switch (highlighter) {
-    case THighlighter::Html:
-    case THighlighter::Php:
-        lexer = new QsciLexerHTML(this); // colours embedded PHP and scripts too
-        break;
-    case THighlighter::Perl:
-        lexer = new QsciLexerPerl(this);
-        break;
-    case THighlighter::Xml:
-        lexer = new QsciLexerXML(this);
-        break;
-    case THighlighter::Css:
-        lexer = new QsciLexerCSS(this);
-        break;
-    case THighlighter::JavaScript:
-        lexer = new QsciLexerJavaScript(this);
-        break;
-    }
-    lexer->setDefaultFont(MailSource->font());
-    lexer->setFont(MailSource->font());
-    MailSource->setLexer(lexer);
-    delete m_lexer;
-    m_lexer = lexer;
-    const QPalette p = palette();
-    MailSource->setMarginsBackgroundColor(p.color(QPalette::Window));
-    MailSource->setMarginsForegroundColor(p.color(QPalette::WindowText));
-    MailSource->setCaretLineBackgroundColor(p.color(QPalette::Button));
+    if (MailSource)
+        MailSource->setHighlighter(highlighter);
 }
 
 bool TSourceCodeWnd::loadFile(const QString &path)
@@ -290,9 +226,8 @@ bool TSourceCodeWnd::loadFile(const QString &path)
         return false;
     }
     m_loading = true;
-    MailSource->setEolMode(eolModeOf(loaded.format.eol));
-    MailSource->setText(loaded.text);
-    MailSource->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    MailSource->setText(loaded.text, loaded.format.eol);
+    MailSource->clearUndo();
     MailSource->setCursorPosition(0, 0);
     m_loading = false;
     m_format = loaded.format;
@@ -334,6 +269,8 @@ void TSourceCodeWnd::textChangedByUser()
 
 void TSourceCodeWnd::updateStates()
 {
+    if (!MailSource)
+        return;
     const bool selected = MailSource->hasSelectedText();
     CutBtn->setEnabled(selected);
     CopyBtn->setEnabled(selected);
@@ -344,7 +281,7 @@ void TSourceCodeWnd::updateStates()
     SaveBtn->setEnabled(m_changed);
     int line = 0;
     int column = 0;
-    MailSource->getCursorPosition(&line, &column);
+    MailSource->cursorPosition(&line, &column);
     m_panels[0]->setText(m_path);
     m_panels[1]->setText(QString::number(column + 1));
     m_panels[2]->setText(QString::number(line + 1));
@@ -355,11 +292,11 @@ void TSourceCodeWnd::updateStates()
 void TSourceCodeWnd::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous())
+    if (event->spontaneous() || !MailSource)
         return;
-    MailSource->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    MailSource->clearUndo();
     m_changed = false;
-    MailSource->setFocus();
+    MailSource->widget()->setFocus();
     updateStates();
 }
 
@@ -507,10 +444,9 @@ bool TSourceCodeWnd::search(const SearchOptions &options)
     if (!options.down && MailSource->hasSelectedText()) {
         int lineTo = 0;
         int indexTo = 0;
-        MailSource->getSelection(&line, &index, &lineTo, &indexTo);
+        MailSource->selection(&line, &index, &lineTo, &indexTo);
     }
-    return MailSource->findFirst(
-        options.text, false, options.matchCase, options.wholeWord, false, options.down, line, index);
+    return MailSource->findFirst(options.text, options.matchCase, options.wholeWord, options.down, line, index);
 }
 
 bool TSourceCodeWnd::findNext(bool forward)
@@ -555,7 +491,7 @@ int TSourceCodeWnd::replaceAll(const SearchOptions &options)
     }
     int line = 0;
     int column = 0;
-    MailSource->getCursorPosition(&line, &column);
+    MailSource->cursorPosition(&line, &column);
     MailSource->beginUndoAction();
     MailSource->selectAll();
     MailSource->replaceSelectedText(text);
@@ -567,12 +503,15 @@ int TSourceCodeWnd::replaceAll(const SearchOptions &options)
 void TSourceCodeWnd::execute(QWidget *parent)
 {
     TSourceCodeWnd wnd(parent);
-    wnd.exec();
+    if (wnd.checkUsable())
+        wnd.exec();
 }
 
 bool TSourceCodeWnd::editFile(QWidget *parent, const QString &path, int line)
 {
     TSourceCodeWnd wnd(parent);
+    if (!wnd.checkUsable())
+        return false;
     wnd.setHighlighter(highlighterForPath(path));
     if (!wnd.loadFile(path))
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metatags/SourceFile.h"
+#include "metatags/gui/CodeEditor.h"
 
 #include <QDialog>
 
@@ -8,21 +9,8 @@
 
 class QAction;
 class QLabel;
-class QsciLexer;
-class QsciScintilla;
 class QToolBar;
 class TFindDlg;
-
-// The highlighters of the editor, in the order of the open dialog's filters.
-enum class THighlighter
-{
-    Html,
-    Php,
-    Perl,
-    Xml,
-    Css,
-    JavaScript
-};
 
 // "HTML/XML/Script-Editor": a modal text editor with syntax highlighting
 // for HTML, PHP, Perl, XML, CSS and JavaScript files.
@@ -33,6 +21,13 @@ class TSourceCodeWnd : public QDialog
 public:
     explicit TSourceCodeWnd(QWidget *parent = nullptr);
     ~TSourceCodeWnd() override;
+
+    // False when the text control could not be loaded: then the window
+    // must not be shown, and loadError() says why.
+    bool isUsable() const { return MailSource != nullptr; }
+    QString loadError() const { return m_loadError; }
+    // Shows the box that the editor cannot be used; false for the caller to give up.
+    bool checkUsable();
 
     // The empty editor, modal.
     static void execute(QWidget *parent);
@@ -56,7 +51,7 @@ public:
     bool changed() const { return m_changed; }
     bool wasSaved() const { return m_saved; }
     TSourceFormat format() const { return m_format; }
-    QsciScintilla *editor() const { return MailSource; }
+    TCodeEditor *editor() const { return MailSource; }
 
     // Pick the file to open or to save to; tests replace them. filterIndex
     // receives the chosen filter, 1-based.
@@ -102,8 +97,8 @@ private:
     bool settleChanges(bool openAfterwards);
     void showContextMenu(const QPoint &globalPos);
 
-    QsciScintilla *MailSource = nullptr;
-    QsciLexer *m_lexer = nullptr;
+    TCodeEditor *MailSource = nullptr;
+    QString m_loadError;
     THighlighter m_highlighter = THighlighter::Html;
     QString m_path;
     TSourceFormat m_format;

@@ -1,13 +1,10 @@
 #include "projects/gui/PrintProjectDlg.h"
 
 #include "common/WMsgBox.h"
+#include "projects/gui/DocumentPrinter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -60,51 +57,45 @@ TPrintProjectDlg::TPrintProjectDlg(const QString &html, QWidget *parent)
     resize(560, 620);
 }
 
-TPrintProjectDlg::~TPrintProjectDlg()
-{
-    delete m_printer;
-}
+TPrintProjectDlg::~TPrintProjectDlg() = default;
 
 QTextDocument *TPrintProjectDlg::document() const
 {
     return m_text->document();
 }
 
-bool TPrintProjectDlg::printOn(QPrinter &printer)
+TDocumentPrinter *TPrintProjectDlg::printer()
 {
-    printer.setDocName(QStringLiteral("Velmara druckt Projektdaten"));
-    if (!printer.isValid()) {
-        WMsgBox(printErrorText(), QString(), mkError, mbOK);
-        return false;
+    if (!m_printer) {
+        QString error;
+        m_printer.reset(DocumentPrinter::create(&error));
+        if (!m_printer)
+            WMsgBox(QStringLiteral("Die Druckfunktion konnte nicht geladen werden: %1").arg(error), QString(), mkError,
+                    mbOK);
     }
-    document()->print(&printer);
-    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
-        WMsgBox(printErrorText(), QString(), mkError, mbOK);
-        return false;
-    }
-    return true;
+    return m_printer.get();
 }
 
 void TPrintProjectDlg::print()
 {
-    if (!m_printer)
-        m_printer = new QPrinter(QPrinter::HighResolution);
-    QPrintDialog dlg(m_printer, this);
-    dlg.setWindowTitle(QStringLiteral("Drucken"));
-    if (dlg.exec() != QDialog::Accepted)
+    TDocumentPrinter *p = printer();
+    if (!p)
         return;
-    if (printOn(*m_printer))
+    switch (p->print(document(), QStringLiteral("Velmara druckt Projektdaten"), QStringLiteral("Drucken"), this)) {
+    case TDocumentPrinter::Result::Printed:
         accept();
+        break;
+    case TDocumentPrinter::Result::Failed:
+        WMsgBox(printErrorText(), QString(), mkError, mbOK);
+        break;
+    case TDocumentPrinter::Result::Cancelled:
+        break;
+    }
 }
 
 void TPrintProjectDlg::setupPrinter()
 {
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    TDocumentPrinter *p = printer();
+    if (p && !p->pageSetup(this))
         WMsgBox(noPrinterText(), QString(), mkError, mbOK);
-        return;
-    }
-    if (!m_printer)
-        m_printer = new QPrinter(QPrinter::HighResolution);
-    QPageSetupDialog dlg(m_printer, this);
-    dlg.exec();
 }

@@ -2,7 +2,9 @@
 
 #include <QDialog>
 
-class QPrinter;
+#include <memory>
+
+class TDocumentPrinter;
 class QPushButton;
 class QTextBrowser;
 class QTextDocument;
@@ -21,16 +23,15 @@ public:
     QPushButton *printButton() const { return m_print; }
     QPushButton *setupButton() const { return m_setup; }
 
-    // Prints the text on printer as the job "Velmara druckt Projektdaten";
-    // false (after the error box) when the printer failed.
-    bool printOn(QPrinter &printer);
-
 private:
     void print();
     void setupPrinter();
+    // Made with the first use and kept for its settings; nullptr after the
+    // box when printing cannot be loaded.
+    TDocumentPrinter *printer();
 
     QTextBrowser *m_text = nullptr;
     QPushButton *m_print = nullptr;
     QPushButton *m_setup = nullptr;
-    QPrinter *m_printer = nullptr;
+    std::unique_ptr<TDocumentPrinter> m_printer;
 };

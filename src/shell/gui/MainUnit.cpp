@@ -304,6 +304,8 @@ void TMain::createActions()
     // The tool windows of "Werkzeuge".
     connect(mnuSourceCodeEditor, &QAction::triggered, this, [this]() {
         TSourceCodeWnd wnd(this);
+        if (!wnd.checkUsable())
+            return;
         auto *place = new TRePosApp(&wnd);
         place->setInifileName(QStringLiteral("Software\\Velmara\\1.0"));
         place->setSectionName(QStringLiteral("SourccodeWindowPosition"));
