@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -374,6 +375,20 @@ private Q_SLOTS:
         dlg.soundPlayButton(1)->click();
         QCOMPARE(boxTexts(), QStringList{"Konnte WAV-Datei nicht wiedergeben!"});
         QCOMPARE(msgBoxes().shown.first().caption, QStringLiteral("Fehler"));
+        // A file that is no sound reaches the sound plug-in, which refuses it
+        // (or finds no audio device here); either way the same box.
+        resetMsgBoxes();
+        QTemporaryFile notSound;
+        QVERIFY(notSound.open());
+        notSound.write("kein Klang");
+        notSound.flush();
+        dlg.soundField(1)->setText(notSound.fileName());
+        dlg.soundPlayButton(1)->click();
+        QTRY_COMPARE(boxTexts(), QStringList{"Konnte WAV-Datei nicht wiedergeben!"});
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(maps.readAll().contains("/libvelmara_sound.so"));
+        resetMsgBoxes();
 
         // Return in a number field moves on and does not close the dialog.
         QLineEdit *timeoutEdit = dlg.timeout()->findChild<QLineEdit *>();
