@@ -52,6 +52,16 @@ bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
     }
 }
 
+// A notifier may be the one whose signal is running: it goes later.
+void retire(QSocketNotifier *&notifier)
+{
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    notifier = nullptr;
+}
+
 } // namespace
 
 LocalSocket::LocalSocket(QObject *parent)
@@ -224,10 +234,8 @@ void LocalSocket::closeFd(bool announce)
 {
     if (m_fd < 0)
         return;
-    delete m_readNotifier;
-    m_readNotifier = nullptr;
-    delete m_writeNotifier;
-    m_writeNotifier = nullptr;
+    retire(m_readNotifier);
+    retire(m_writeNotifier);
     ::close(m_fd);
     m_fd = -1;
     QIODevice::close();
@@ -277,8 +285,7 @@ void LocalServer::close()
 {
     if (m_fd < 0)
         return;
-    delete m_notifier;
-    m_notifier = nullptr;
+    retire(m_notifier);
     ::close(m_fd);
     m_fd = -1;
     ::unlink(QFile::encodeName(m_path).constData());
