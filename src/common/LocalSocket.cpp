@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <climits>
@@ -300,7 +301,15 @@ void LocalServer::acceptAll()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            break; // EAGAIN, or out of descriptors until one closes
+            if (errno == EMFILE || errno == ENFILE) {
+                // The peer stays queued; asking again at once would only spin.
+                m_notifier->setEnabled(false);
+                QTimer::singleShot(200, m_notifier, [this, n = m_notifier] {
+                    if (m_notifier == n) // not closed meanwhile
+                        n->setEnabled(true);
+                });
+            }
+            break;
         }
         auto *socket = new LocalSocket(this);
         socket->adopt(fd);

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 // Runs the event loop until done() or five seconds.
@@ -120,4 +123,36 @@ TEST(LocalSocket, TakenNamesAndNobodyListening)
     EXPECT_TRUE(second.listen(path)) << second.errorString().toStdString();
     EXPECT_TRUE(LocalServer::removeServer(dir.filePath(QStringLiteral("fehlt")))); // nothing to clear
     EXPECT_FALSE(LocalServer::removeServer(dir.path()));                           // not a socket file
+}
+
+// Out of descriptors, a waiting peer stays queued; once one is free again
+// the server takes it.
+TEST(LocalSocket, OutOfDescriptorsTheServerTakesThePeerLater)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s"));
+    LocalServer server;
+    ASSERT_TRUE(server.listen(path));
+    int accepted = 0;
+    QObject::connect(&server, &LocalServer::newConnection, [&] {
+        while (server.nextPendingConnection())
+            ++accepted;
+    });
+    LocalSocket client;
+    ASSERT_TRUE(client.connectToServer(path, 1000));
+
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(lowestFree); // the next descriptor is one too many
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const QDeadlineTimer starved(300);
+    while (!starved.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(spinUntil([&] { return accepted == 1; }));
 }
