@@ -57,9 +57,10 @@ bool SingleInstance::notifyPrimary(int timeoutMs, const QString &projectFile)
         message += QByteArray(kOpenCommand) + ' ' + projectFile.toUtf8().toBase64() + '\n';
     if (socket.write(message) < 0)
         return false;
-    // A small write usually leaves at once; only wait for what is still pending.
-    const bool written = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
+    // Returns at once when the small message has already left. What did not
+    // leave in time is dropped: the answer is already "no".
+    const bool written = socket.waitForBytesWritten(timeoutMs);
+    socket.abort();
     return written;
 }
 
