@@ -1,13 +1,22 @@
 #include "engines/gui/EngineListView.h"
 
-#include "common/NameOrder.h"
-
+#include <QCollator>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
 namespace {
+
+const QCollator &collator()
+{
+    static const QCollator c = [] {
+        QCollator x;
+        x.setCaseSensitivity(Qt::CaseInsensitive);
+        return x;
+    }();
+    return c;
+}
 
 } // namespace
 
@@ -20,7 +29,7 @@ TEngineListItem::TEngineListItem(TEngineEntry *entry)
 bool TEngineListItem::operator<(const QTreeWidgetItem &other) const
 {
     const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    return NameOrder::lessThan(text(column), other.text(column));
+    return collator().compare(text(column), other.text(column)) < 0;
 }
 
 TEngineListView::TEngineListView(QWidget *parent)

@@ -1,14 +1,14 @@
 #include "engines/gui/ProfilesDlg.h"
 
-#include "common/NameOrder.h"
 #include "common/WMsgBox.h"
-#include "common/gui/DialogSupport.h"
-#include "common/gui/HelpWindow.h"
 #include "engines/Engines.h"
 #include "engines/ProfileRules.h"
+#include "common/gui/DialogSupport.h"
+#include "common/gui/HelpWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -120,11 +120,12 @@ void TProfilesDlg::fillList()
 
 void TProfilesDlg::sortRows()
 {
+    QCollator collator;
     QList<QTreeWidgetItem *> rows;
     while (m_list->topLevelItemCount() > 0)
         rows.append(m_list->takeTopLevelItem(0));
     std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem *a, QTreeWidgetItem *b) {
-        const int c = NameOrder::compare(a->text(0), b->text(0));
+        const int c = collator.compare(a->text(0), b->text(0));
         return m_descending ? c > 0 : c < 0;
     });
     m_list->addTopLevelItems(rows);

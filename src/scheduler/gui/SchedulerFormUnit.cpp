@@ -1,7 +1,6 @@
 #include "scheduler/gui/SchedulerFormUnit.h"
 
 #include "common/FileWriteSet.h"
-#include "common/NameOrder.h"
 #include "common/WMsgBox.h"
 #include "common/gui/StyleIcons.h"
 #include "engines/SubmitReport.h"
@@ -46,7 +45,7 @@ public:
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
         if (column == 1)
             return data(1, StartRole).toDouble() < other.data(1, StartRole).toDouble();
-        return NameOrder::lessThan(text(column), other.text(column));
+        return QString::localeAwareCompare(text(column), other.text(column)) < 0;
     }
 };
 
