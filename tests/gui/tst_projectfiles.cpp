@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -238,6 +239,29 @@ private Q_SLOTS:
         QCOMPARE(m_form->treeView()->palette().color(QPalette::Base), enabledBase);
         QVERIFY(!m_form->isVisible());
         QVERIFY(msgBoxes().shown.isEmpty());
+    }
+
+    // Closing the project while its folder is read frees the window at once;
+    // the reading's late answer then changes nothing.
+    void closingWhileReadingEndsTheWait()
+    {
+        QTemporaryDir dir;
+        touch(dir.path() + QStringLiteral("/index.htm"));
+        QVERIFY(openLocal(dir.path()));
+        m_form->scrollToFirst();
+        QVERIFY(m_form->busy());
+        QVERIFY(QApplication::overrideCursor());
+        QVERIFY(!m_main->menuBar()->actions().first()->isEnabled());
+
+        m_project.CloseProject(m_form->tree()); // no event loop in between
+        QVERIFY(!m_form->busy());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(m_main->menuBar()->actions().first()->isEnabled());
+
+        QTest::qWait(300);
+        QVERIFY(!m_form->busy());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(m_main->menuBar()->actions().first()->isEnabled());
     }
 
     void changesOnDiskShowUp()

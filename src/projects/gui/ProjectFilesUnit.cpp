@@ -152,10 +152,12 @@ void TProjectFilesForm::projectShown(const QString &rootText, const QString &fol
 
 void TProjectFilesForm::projectCleared()
 {
-    // Answers still on their way belong to the tree that goes now.
+    // Answers still on their way belong to the tree that goes now, and so
+    // does the wait for them: the window is free at once.
     ++m_generation;
     m_cancel->store(true);
     m_cancel = std::make_shared<std::atomic_bool>(false);
+    endBusy();
     m_changeTimer.stop();
     m_changedFolders.clear();
     if (!m_watcher->directories().isEmpty())
@@ -276,8 +278,10 @@ void TProjectFilesForm::chooseNode(const QModelIndex &index)
         std::move(work),
         [this, generation, names, folder](const WebFolder::TFolderScan &scan) {
             jobFinished();
-            if (generation == m_generation)
-                scanDone(scan, names, folder);
+            // A stale answer's wait ended with its tree; a newer one may be running.
+            if (generation != m_generation)
+                return;
+            scanDone(scan, names, folder);
             endBusy();
         },
         true);
